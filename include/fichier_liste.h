@@ -1,0 +1,59 @@
+// The prime list file as one stream for reading and appending: a large read
+// buffer for parsing entries, a large write buffer for new entries at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace premiers {
+
+class FluxListe {
+public:
+    ~FluxListe() { fermer(); }
+
+    bool ouvrir(const char* chemin);  // for reading and writing; never creates
+    bool ouvert() const { return fd_ >= 0; }
+    void fermer();                    // writes out pending entries first
+
+    // Reading. The read cursor is a byte offset; lire_nombre parses the next
+    // entry and leaves the cursor right behind its digits.
+    enum Lu { kNombre, kFin, kAbime };
+    void lire_depuis(std::int64_t off);
+    Lu lire_nombre(std::int64_t& x);
+    std::int64_t position() const { return lu_ + static_cast<std::int64_t>(pl_); }
+    // Offset of the first byte at or after off that is not white space.
+    std::int64_t apres_blancs(std::int64_t off);
+    // True when the byte just before off is white space (or off is 0).
+    bool blanc_avant(std::int64_t off);
+
+    // Appending. Entries gather in the buffer; ecrire_attente() writes them
+    // out. A write that fails (disk full, size limit) cuts the file back to
+    // what it held before that write and sets echec(); later appends are dropped.
+    std::int64_t taille();  // size of the file, appends written out
+    bool tronquer(std::int64_t off);
+    void ajouter(std::int64_t p);
+    void ajouter_blanc();
+    bool ecrire_attente();
+    std::int64_t en_attente() const { return static_cast<std::int64_t>(ecrits_.size()); }
+    std::int64_t entrees_ecrites() const { return entrees_; }  // since ouvrir
+    bool echec() const { return echec_; }
+    std::int64_t fin_ecrite() { taille(); return fin_; }  // size without pending entries
+
+private:
+    bool remplir();
+    int fd_ = -1;
+    // read side: the file bytes from offset lu_ on are in rbuf_[0..tl_)
+    std::vector<char> rbuf_;
+    std::int64_t lu_ = 0;   // file offset of rbuf_[0]
+    std::size_t pl_ = 0;    // cursor inside rbuf_
+    std::size_t tl_ = 0;    // valid bytes in rbuf_
+    // write side
+    std::string ecrits_;
+    std::int64_t fin_ = -1;      // size of the file as written, -1 unknown
+    std::int64_t entrees_ = 0;   // entries written out since ouvrir
+    std::int64_t nattente_ = 0;  // entries in ecrits_
+    bool echec_ = false;
+};
+
+}  // namespace premiers

@@ -1,0 +1,52 @@
+// The prime table engine: start-up of the two files, one engine run (read the
+// count, open the list, position, next rank, close out) and its exceptions.
+#pragma once
+
+#include <cstdint>
+
+namespace premiers {
+
+// How a run places its read cursor in the list file.
+enum class Position {
+    reprise,  // resume at pos (ranked listing)
+    saut,     // behind the prime of rank np (factorization, interval listing)
+    relance,  // np back to 2, read again from rank 3 (primality test)
+};
+
+// Thrown out of a request that cannot go on (memory, Ctrl-C); the main loop
+// closes out the open run and shows the menu again.
+struct Abandon {
+    bool interruption;  // true for Ctrl-C: a line end is written
+};
+
+inline constexpr const char* kListe = "./liste2.txt";
+inline constexpr const char* kCompte = "./NN2.txt";
+
+void initialiser_fichiers();
+void initialiser_table();
+
+void lire_compte();
+void ouvrir_liste();
+void positionner(Position p);
+// Read the count, open the list and position: the start of every run.
+inline void demarrer(Position p) {
+    lire_compte();
+    ouvrir_liste();
+    positionner(p);
+}
+void rang_suivant();
+void cloturer();
+void fermer_liste();
+bool run_ouvert();
+// Closes out and closes whatever run is still open (exit, abandon).
+void terminer_run();
+
+// The compute step's search: the first prime above Nprem[np], found with the
+// primes of the table. Nothing else depends on how it works inside.
+std::int64_t premier_apres();
+
+// How many more slots the prime table may take within the memory the process
+// can have; a request that needs more is abandoned.
+std::int64_t place_table();
+
+}  // namespace premiers

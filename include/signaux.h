@@ -1,0 +1,22 @@
+// Signals: Ctrl-C abandons the request under way at its next prime; SIGTERM and
+// SIGHUP end the program once the open engine run is closed out.
+#pragma once
+
+#include <csignal>
+
+namespace premiers {
+
+extern volatile std::sig_atomic_t signal_recu;
+
+void installer_signaux();
+// Acts on a signal received since the last check: throws Abandon for Ctrl-C,
+// ends the program for the others.
+void traiter_signal();
+inline void verifier_signal() {
+    if (signal_recu) traiter_signal();
+}
+// Ends the program with this status: the open engine run is closed out and
+// the output written first.
+[[noreturn]] void terminer(int statut);
+
+}  // namespace premiers

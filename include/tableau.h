@@ -1,0 +1,40 @@
+// Growable array of 64-bit integers kept in one mapping that grows in place,
+// so a table of hundreds of millions of primes never needs a copy to grow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace premiers {
+
+class Tableau {
+public:
+    explicit Tableau(std::size_t n = 0);
+    ~Tableau();
+    Tableau(const Tableau&) = delete;
+    Tableau& operator=(const Tableau&) = delete;
+
+    std::int64_t& operator[](std::int64_t r) { return d_[r]; }
+    const std::int64_t& operator[](std::int64_t r) const { return d_[r]; }
+    std::int64_t size() const { return static_cast<std::int64_t>(n_); }
+    const std::int64_t* data() const { return d_; }
+
+    // Appends one slot holding v. Throws std::bad_alloc when the memory
+    // allowed to the process cannot hold the grown array.
+    void push_back(std::int64_t v) {
+        if (n_ == cap_) grandir(n_ + 1);
+        d_[n_++] = v;
+    }
+    // Makes room for n slots without changing the size.
+    void reserve(std::size_t n) {
+        if (n > cap_) grandir(n);
+    }
+
+private:
+    void grandir(std::size_t n);
+    std::int64_t* d_ = nullptr;
+    std::size_t n_ = 0;
+    std::size_t cap_ = 0;
+};
+
+}  // namespace premiers

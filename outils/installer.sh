@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, those that are missing only.
+set -euo pipefail
+paquets=(g++ make cmake libntl-dev libgmp-dev "$@")
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
+done
+if [ ${#manquants[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${manquants[@]}" >/dev/null
+fi

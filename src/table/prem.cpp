@@ -1,0 +1,106 @@
+// Primality test of the integer in S by the primes of the table in rank order,
+// bringing into the table and the files every prime the test needs.
+#include "etat.h"
+#include "moteur.h"
+
+namespace premiers {
+
+ZZ S, reste, rS;
+std::int64_t k = 0;
+int stop3 = 0;
+
+namespace {
+
+using u64 = unsigned long long;
+using u128 = unsigned __int128;
+
+u64 puissance(u64 b, u64 e, u64 m) {
+    u64 x = 1;
+    b %= m;
+    while (e) {
+        if (e & 1) x = static_cast<u64>(static_cast<u128>(x) * b % m);
+        b = static_cast<u64>(static_cast<u128>(b) * b % m);
+        e >>= 1;
+    }
+    return x;
+}
+
+// Miller-Rabin with the first twelve primes as bases: exact for every n
+// below 3.3e24, hence for every 64-bit n.
+bool premier64(u64 n) {
+    static const u64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (u64 b : bases) {
+        if (n == b) return true;
+        if (n % b == 0) return false;
+    }
+    u64 d = n - 1;
+    int s = 0;
+    while ((d & 1) == 0) {
+        d >>= 1;
+        ++s;
+    }
+    for (u64 b : bases) {
+        u64 x = puissance(b, d, n);
+        if (x == 1 || x == n - 1) continue;
+        bool compose = true;
+        for (int q = 1; q < s && compose; ++q) {
+            x = static_cast<u64>(static_cast<u128>(x) * x % n);
+            if (x == n - 1) compose = false;
+        }
+        if (compose) return false;
+    }
+    return true;
+}
+
+// Trial division by the table's primes from rank 1, the table growing as the
+// divisor's rank passes np. The divisibility test comes first at each rank,
+// so that S = p * p is found at p.
+void diviser() {
+    rS = SqrRoot(S);
+    for (;;) {
+        ++k;
+        if (k > 2 && k > np) {
+            rang_suivant();
+            np = k;
+        }
+        if (rem(S, Nprem[k]) == 0) {
+            stop3 = 2;
+            return;
+        }
+        if (rS < Nprem[k]) {
+            stop3 = 1;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int prem() {
+    if (S == 2) return 1;
+    if (S == 1 || S == 0) return 0;
+    k = 0;
+    reste = 1;
+    stop3 = 0;
+    // When the largest prime held is above the square root of S, every divisor
+    // the test may need is held and neither the table nor the files change:
+    // the verdict alone is wanted, and for 64-bit S it comes faster this way.
+    ZZ carre;
+    carre = Npremmax;
+    sqr(carre, carre);
+    if (S < carre) {
+        if (NumBits(S) <= 64) {
+            stop3 = premier64(NTL::conv<unsigned long>(S)) ? 1 : 2;
+        } else {
+            diviser();
+        }
+        return stop3 == 1 ? 1 : 0;
+    }
+    demarrer(Position::relance);
+    diviser();
+    cloturer();
+    fermer_liste();
+    return stop3 == 1 ? 1 : 0;
+}
+
+}  // namespace premiers

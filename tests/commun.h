@@ -1,0 +1,69 @@
+// Helpers shared by the tests: golden files, the main-menu texts, and running
+// a routine of the program in this process with a given standard input.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "pilote.h"
+#include "sortie.h"
+
+namespace essai {
+
+inline std::string golden(const std::string& nom) {
+    auto s = lire(std::string(PREMIERS_GOLDEN) + "/" + nom);
+    if (!s) throw std::runtime_error("golden file missing: " + nom);
+    return *s;
+}
+
+inline const std::string kInvite = "\n \n \n \t Quel est votre choix ? : ";
+inline std::string menu() { return golden("menu.txt") + kInvite; }
+
+// Runs f with `entree` as standard input (a pipe) and returns what f wrote
+// on standard output.
+inline std::string avec_entree(const std::string& entree, const std::function<void()>& f) {
+    int p[2];
+    if (pipe(p) != 0) throw std::runtime_error("pipe");
+    if (write(p[1], entree.data(), entree.size()) != static_cast<ssize_t>(entree.size()))
+        throw std::runtime_error("write");
+    close(p[1]);
+    int ancien0 = dup(0), ancien1 = dup(1);
+    dup2(p[0], 0);
+    close(p[0]);
+    std::FILE* tmp = std::tmpfile();
+    dup2(fileno(tmp), 1);
+    f();
+    premiers::sortie.vider();
+    dup2(ancien1, 1);
+    dup2(ancien0, 0);
+    close(ancien0);
+    close(ancien1);
+    std::string s;
+    std::rewind(tmp);
+    char b[4096];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, tmp)) > 0) s.append(b, n);
+    std::fclose(tmp);
+    return s;
+}
+
+// Makes a fresh folder the working directory of this test process.
+inline std::string dans_dossier_neuf() {
+    std::string d = dossier_temporaire();
+    if (chdir(d.c_str()) != 0) throw std::runtime_error("chdir");
+    return d;
+}
+
+// Number of times `motif` stands in `s`.
+inline int compte(const std::string& s, const std::string& motif) {
+    int n = 0;
+    for (std::size_t q = s.find(motif); q != std::string::npos; q = s.find(motif, q + motif.size())) ++n;
+    return n;
+}
+
+}  // namespace essai

@@ -1,0 +1,171 @@
+// The test driver: fork, a pipe for the answers, pipes for both outputs, and
+// the files of the folder read back once the program has ended.
+#include "pilote.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace essai {
+
+std::optional<std::string> lire(const std::string& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+void ecrire(const std::string& chemin, const std::string& contenu) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << contenu;
+}
+
+namespace {
+// Folders made by this test program, removed when it ends.
+struct Dossiers {
+    std::vector<std::string> faits;
+    ~Dossiers() {
+        std::error_code e;
+        for (auto& d : faits) std::filesystem::remove_all(d, e);
+    }
+};
+Dossiers dossiers;
+}  // namespace
+
+std::string dossier_temporaire() {
+    const char* base = std::getenv("TMPDIR");
+    std::string m = std::string(base && *base ? base : "/tmp") + "/premiers-essai-XXXXXX";
+    std::vector<char> b(m.begin(), m.end());
+    b.push_back(0);
+    if (!mkdtemp(b.data())) throw std::runtime_error("mkdtemp");
+    dossiers.faits.push_back(b.data());
+    return b.data();
+}
+
+const std::vector<long>& premiers_jusqua(long borne) {
+    static std::vector<long> p;
+    static long fait = 0;
+    if (borne > fait) {
+        std::vector<bool> c(borne + 1, false);
+        p.clear();
+        for (long x = 2; x <= borne; ++x) {
+            if (c[x]) continue;
+            p.push_back(x);
+            for (long y = x * x; y <= borne; y += x) c[y] = true;
+        }
+        fait = borne;
+    }
+    return p;
+}
+
+std::string liste_de(long n) {
+    long borne = 100;
+    while (static_cast<long>(premiers_jusqua(borne).size()) < n) borne *= 2;
+    const auto& p = premiers_jusqua(borne);
+    std::string s;
+    for (long x = 0; x < n; ++x) s += std::to_string(p[x]) + " ";
+    return s;
+}
+
+Resultat lancer(const std::string& entree, const Options& o) {
+    Resultat res;
+    res.dossier = o.dossier.empty() ? dossier_temporaire() : o.dossier;
+    if (o.liste) ecrire(res.dossier + "/liste2.txt", *o.liste);
+    if (o.compte) ecrire(res.dossier + "/NN2.txt", *o.compte);
+
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (chdir(res.dossier.c_str()) != 0) _exit(120);
+        if (o.limite_fichier >= 0) {
+            struct rlimit rl{static_cast<rlim_t>(o.limite_fichier), static_cast<rlim_t>(o.limite_fichier)};
+            setrlimit(RLIMIT_FSIZE, &rl);
+        }
+        if (o.limite_memoire >= 0) {
+            struct rlimit rl{static_cast<rlim_t>(o.limite_memoire), static_cast<rlim_t>(o.limite_memoire)};
+            setrlimit(RLIMIT_AS, &rl);
+        }
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        execl(PREMIERS_EXE, PREMIERS_EXE, static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    // The answers all at once; a program that ends early must not stop us.
+    signal(SIGPIPE, SIG_IGN);
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    std::size_t ecrit = 0;
+    bool in_ouvert = true;
+    auto debut = std::chrono::steady_clock::now();
+    bool envoye = false;
+    char buf[65536];
+    bool out_ouvert = true, err_ouvert = true;
+    while (out_ouvert || err_ouvert) {
+        if (in_ouvert && ecrit == entree.size()) {
+            close(in[1]);
+            in_ouvert = false;
+        }
+        std::vector<pollfd> pf;
+        if (out_ouvert) pf.push_back({out[0], POLLIN, 0});
+        if (err_ouvert) pf.push_back({err[0], POLLIN, 0});
+        if (in_ouvert) pf.push_back({in[1], POLLOUT, 0});
+        poll(pf.data(), pf.size(), 20);
+        for (auto& p : pf) {
+            if (p.fd == in[1] && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+                ssize_t w = write(in[1], entree.data() + ecrit, entree.size() - ecrit);
+                if (w > 0) ecrit += static_cast<std::size_t>(w);
+                else if (w < 0 && errno != EAGAIN) {
+                    close(in[1]);
+                    in_ouvert = false;
+                }
+            } else if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                ssize_t n = read(p.fd, buf, sizeof buf);
+                if (n <= 0) {
+                    if (p.fd == out[0]) out_ouvert = false;
+                    else err_ouvert = false;
+                } else {
+                    (p.fd == out[0] ? res.sortie : res.erreur).append(buf, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        if (o.signal && !envoye && o.quand && o.quand(res.dossier, res.sortie)) {
+            kill(pid, o.signal);
+            envoye = true;
+        }
+        double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        if (ecoule > o.delai_max) {
+            kill(pid, SIGKILL);
+            res.erreur += "\n[essai: tue apres le delai]\n";
+        }
+    }
+    if (in_ouvert) close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    res.statut = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    res.liste = lire(res.dossier + "/liste2.txt");
+    res.compte = lire(res.dossier + "/NN2.txt");
+    return res;
+}
+
+}  // namespace essai
