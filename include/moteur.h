@@ -48,5 +48,8 @@ std::int64_t premier_apres();
 // How many more slots the prime table may take within the memory the process
 // can have; a request that needs more is abandoned.
 std::int64_t place_table();
+// For a request that needs the table to reach rank rang: abandons it at once,
+// with a notice, when that table would not fit in memory.
+void exiger_place(std::int64_t rang);
 
 }  // namespace premiers

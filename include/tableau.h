@@ -7,6 +7,10 @@
 
 namespace premiers {
 
+// Bytes of memory the process may still take: what the system, its control
+// group and its address-space limit leave, less a reserve for the rest.
+std::uint64_t memoire_libre();
+
 class Tableau {
 public:
     explicit Tableau(std::size_t n = 0);
@@ -30,8 +34,12 @@ public:
         if (n > cap_) grandir(n);
     }
 
+    // How many more slots the memory the process can still have would hold.
+    std::int64_t place() const;
+
 private:
     void grandir(std::size_t n);
+    bool essayer(std::size_t cap);
     std::int64_t* d_ = nullptr;
     std::size_t n_ = 0;
     std::size_t cap_ = 0;

@@ -90,8 +90,9 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
         while (q < tl_ && rbuf_[q] >= '0' && rbuf_[q] <= '9') ++q;
         if (q < tl_) break;
         std::size_t d = q - pl_;
-        if (!remplir()) break;
+        bool encore = remplir();  // may move the unread bytes to the front
         q = pl_ + d;
+        if (!encore) break;
     }
     std::size_t n = q - pl_;
     if (n == 0 || n > 19) return kAbime;

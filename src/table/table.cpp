@@ -125,15 +125,19 @@ void recompter() {
          " nombres premiers.");
 }
 
+[[noreturn]] void abandon_memoire() {
+    avis("memoire insuffisante pour cette demande, abandon (" + std::to_string(npmax) +
+         " nombres premiers gardes).");
+    throw Abandon{false};
+}
+
 // A slot for rank r; the request is abandoned when memory cannot hold it.
 void place_rang(std::int64_t r) {
     while (Nprem.size() <= r) {
         try {
             Nprem.push_back(0);
         } catch (const std::bad_alloc&) {
-            avis("memoire insuffisante pour cette demande, abandon (" + std::to_string(npmax) +
-                 " nombres premiers gardes).");
-            throw Abandon{false};
+            abandon_memoire();
         }
     }
 }
@@ -334,6 +338,12 @@ void fermer_liste() {
 }
 
 bool run_ouvert() { return ouvert; }
+
+std::int64_t place_table() { return Nprem.place(); }
+
+void exiger_place(std::int64_t rang) {
+    if (rang >= Nprem.size() && rang - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
+}
 
 void terminer_run() {
     if (!ouvert) return;

@@ -3,15 +3,66 @@
 #include "tableau.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace premiers {
 
 namespace {
 constexpr std::size_t kMin = 512;  // slots: one 4 KiB page
+// Left free for everything else the program holds (buffers, sieve, numbers).
+constexpr std::uint64_t kReserve = 64ull << 20;
+
+std::uint64_t lire_nombre(const char* chemin, const char* cle) {
+    std::FILE* f = std::fopen(chemin, "r");
+    if (!f) return std::numeric_limits<std::uint64_t>::max();
+    char ligne[256];
+    std::uint64_t x = std::numeric_limits<std::uint64_t>::max();
+    std::size_t lc = cle ? std::strlen(cle) : 0;
+    while (std::fgets(ligne, sizeof ligne, f)) {
+        if (cle && std::strncmp(ligne, cle, lc) != 0) continue;
+        unsigned long long v;
+        if (std::sscanf(ligne + lc, "%llu", &v) == 1) x = v;
+        break;
+    }
+    std::fclose(f);
+    return x;
+}
+}  // namespace
+
+std::uint64_t memoire_libre() {
+    std::uint64_t libre = std::numeric_limits<std::uint64_t>::max();
+    // Physical memory the system can still give without swapping.
+    std::uint64_t kb = lire_nombre("/proc/meminfo", "MemAvailable:");
+    if (kb != std::numeric_limits<std::uint64_t>::max()) libre = kb * 1024;
+    // The control group's limit, where one is set.
+    std::uint64_t cmax = lire_nombre("/sys/fs/cgroup/memory.max", nullptr);
+    std::uint64_t ccur = lire_nombre("/sys/fs/cgroup/memory.current", nullptr);
+    if (cmax != std::numeric_limits<std::uint64_t>::max() &&
+        ccur != std::numeric_limits<std::uint64_t>::max())
+        libre = std::min(libre, cmax > ccur ? cmax - ccur : 0);
+    // The address-space limit (ulimit -v) against what the process maps now.
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+        std::uint64_t pages = lire_nombre("/proc/self/statm", nullptr);
+        std::uint64_t vm = pages == std::numeric_limits<std::uint64_t>::max()
+                               ? 0
+                               : pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+        libre = std::min<std::uint64_t>(libre, rl.rlim_cur > vm ? rl.rlim_cur - vm : 0);
+    }
+    return libre > kReserve ? libre - kReserve : 0;
+}
+
+std::int64_t Tableau::place() const {
+    std::uint64_t m = memoire_libre() / sizeof(std::int64_t);
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(m, 1ull << 60)) +
+           static_cast<std::int64_t>(cap_ - n_);
 }
 
 Tableau::Tableau(std::size_t n) {
@@ -24,31 +75,26 @@ Tableau::~Tableau() {
     if (d_) munmap(d_, cap_ * sizeof(std::int64_t));
 }
 
-void Tableau::grandir(std::size_t n) {
-    std::size_t cap = std::max({n, cap_ * 2, kMin});
-    void* p;
-    if (d_ == nullptr)
-        p = mmap(nullptr, cap * sizeof(std::int64_t), PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    else
-        p = mremap(d_, cap_ * sizeof(std::int64_t), cap * sizeof(std::int64_t),
-                   MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) {
-        // Doubling may ask for far more than the last slots need: try the
-        // exact size before giving up.
-        if (cap > n) {
-            if (d_ == nullptr)
-                p = mmap(nullptr, n * sizeof(std::int64_t), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            else
-                p = mremap(d_, cap_ * sizeof(std::int64_t), n * sizeof(std::int64_t),
-                           MREMAP_MAYMOVE);
-            cap = n;
-        }
-        if (p == MAP_FAILED) throw std::bad_alloc();
-    }
+bool Tableau::essayer(std::size_t cap) {
+    std::size_t octets = cap * sizeof(std::int64_t), avant = cap_ * sizeof(std::int64_t);
+    // Only the growth is new memory: mremap moves the pages already filled.
+    if (octets - avant > memoire_libre()) return false;
+    void* p = d_ == nullptr
+                  ? mmap(nullptr, octets, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : mremap(d_, avant, octets, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
     d_ = static_cast<std::int64_t*>(p);
     cap_ = cap;
+    return true;
+}
+
+void Tableau::grandir(std::size_t n) {
+    // Doubling keeps pushes cheap; near the memory limit, smaller steps.
+    std::size_t voulu = std::max({n, cap_ * 2, kMin});
+    if (essayer(voulu)) return;
+    if (essayer(std::max(n, cap_ + cap_ / 8))) return;
+    if (essayer(n)) return;
+    throw std::bad_alloc();
 }
 
 }  // namespace premiers

@@ -1,0 +1,167 @@
+// The prime table engine driven directly: loading from the list file,
+// computing and appending, the count file, the read position, and the way
+// the list file is kept whole before appending.
+#include <gtest/gtest.h>
+
+#include "commun.h"
+#include "etat.h"
+#include "moteur.h"
+
+using namespace essai;
+using namespace premiers;
+
+namespace {
+
+// A fresh folder holding these files, and the table as at program start.
+void partir_de(const std::optional<std::string>& l, const std::optional<std::string>& c) {
+    dans_dossier_neuf();
+    if (l) ecrire("liste2.txt", *l);
+    if (c) ecrire("NN2.txt", *c);
+    initialiser_fichiers();
+    initialiser_table();
+}
+
+// One ranked-listing style run up to rank cible.
+void jusqua(std::int64_t cible, Position p = Position::reprise) {
+    demarrer(p);
+    while (np < cible) rang_suivant();
+    cloturer();
+    fermer_liste();
+    if (p != Position::relance) {
+        np = npmax;
+        Npremnp = Npremmax;
+    }
+}
+
+void attendre_table(std::int64_t n) {
+    const auto& p = premiers_jusqua(1000000);
+    ASSERT_EQ(npmax, n);
+    ASSERT_EQ(np, n);
+    for (std::int64_t r = 1; r <= n; ++r) ASSERT_EQ(Nprem[r], p[r - 1]) << "rang " << r;
+    EXPECT_EQ(Npremmax, p[n - 1]);
+}
+
+}  // namespace
+
+TEST(Moteur, Rang3AvecFichiersNeufs) {
+    partir_de(std::nullopt, std::nullopt);
+    EXPECT_EQ(lire("liste2.txt"), "2 3 ");
+    EXPECT_EQ(np, 2);
+    EXPECT_EQ(pos, 4);
+    jusqua(3);
+    EXPECT_EQ(Nprem[3], 5);
+    EXPECT_EQ(lire("liste2.txt"), "2 3 5 ");
+    EXPECT_EQ(lire("NN2.txt"), "3");
+    attendre_table(3);
+}
+
+TEST(Moteur, ChargeCeQueLeFichierTientPuisCalcule) {
+    // Count 5, table at 2: ranks 3 to 5 come from the file (kept as it is,
+    // with its own line ends), 6 to 12 are computed and appended behind.
+    partir_de("2\n3\n5\n7\n11\n", "5");
+    jusqua(12);
+    attendre_table(12);
+    EXPECT_EQ(lire("liste2.txt"), "2\n3\n5\n7\n11\n13 17 19 23 29 31 37 ");
+    EXPECT_EQ(lire("NN2.txt"), "12");
+}
+
+TEST(Moteur, UnRunQuiNeFaitQueChargerNeToucheAucunFichier) {
+    std::string l = liste_de(20);
+    partir_de(l, "20");
+    jusqua(10);
+    attendre_table(10);
+    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("NN2.txt"), "20");
+    // pos stands right behind the digits of the prime of rank 10 (29).
+    EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(10).size()) - 1);
+    // A second run resumes there and reads each entry once.
+    jusqua(15);
+    attendre_table(15);
+    EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(15).size()) - 1);
+    EXPECT_EQ(lire("liste2.txt"), l);
+}
+
+TEST(Moteur, BlancsVariesEntreLesEntrees) {
+    std::string l = "2\t3\r\n5  7\n\n11\t\t13 ";
+    partir_de(l, "6");
+    jusqua(4);
+    EXPECT_EQ(pos, 9);  // behind "7"
+    jusqua(8);
+    attendre_table(8);
+    EXPECT_EQ(lire("liste2.txt"), l + "17 19 ");
+    EXPECT_EQ(lire("NN2.txt"), "8");
+}
+
+TEST(Moteur, PasApresSeptEtApresVingtTrois) {
+    partir_de(liste_de(9), "9");
+    jusqua(4);
+    EXPECT_EQ(Nprem[4], 7);
+    // The file holds rank 5 (11) too: ask a computation from rank 4 by making
+    // the count say 4.
+    ecrire("NN2.txt", "4");
+    jusqua(5);
+    EXPECT_EQ(Npremnp, 11);
+    EXPECT_EQ(lire("liste2.txt"), liste_de(5));
+    jusqua(10);
+    EXPECT_EQ(Nprem[10], 29);
+    EXPECT_EQ(Npremnp, 29);
+    attendre_table(10);
+}
+
+TEST(Moteur, LesTroisPositionnements) {
+    std::string l = liste_de(30);
+    partir_de(l, "30");
+    jusqua(10, Position::saut);
+    attendre_table(10);
+    std::int64_t p10 = static_cast<std::int64_t>(liste_de(10).size()) - 1;
+    EXPECT_EQ(pos, p10);
+    // A restart reads ranks 3 and above again; np comes back to npmax and pos
+    // never moves backwards.
+    jusqua(6, Position::relance);
+    EXPECT_EQ(np, 10);
+    EXPECT_EQ(pos, p10);
+    jusqua(12, Position::relance);
+    attendre_table(12);
+    EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(12).size()) - 1);
+    jusqua(14, Position::reprise);
+    attendre_table(14);
+    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("NN2.txt"), "30");
+    // Past the end of the file: computed, appended, counted.
+    jusqua(35, Position::saut);
+    attendre_table(35);
+    EXPECT_EQ(lire("liste2.txt"), liste_de(35));
+    EXPECT_EQ(lire("NN2.txt"), "35");
+}
+
+TEST(Moteur, CalculLongEgalUnCribleIndependant) {
+    partir_de(std::nullopt, std::nullopt);
+    jusqua(78498);
+    attendre_table(78498);
+    EXPECT_EQ(lire("liste2.txt"), liste_de(78498));
+    EXPECT_EQ(lire("NN2.txt"), "78498");
+}
+
+TEST(Moteur, ListePlusLongueQueSonCompteEstCoupee) {
+    // An interrupted run left entries beyond the count (and a partial one):
+    // the count is trusted and every append lands at its rank.
+    partir_de(liste_de(15) + "5", "10");
+    jusqua(12);
+    attendre_table(12);
+    EXPECT_EQ(lire("liste2.txt"), liste_de(12));
+    EXPECT_EQ(lire("NN2.txt"), "12");
+}
+
+TEST(Moteur, UnAjoutNeColleJamaisSesChiffres) {
+    partir_de("2 3 5 7", "4");
+    jusqua(6);
+    EXPECT_EQ(lire("liste2.txt"), "2 3 5 7 11 13 ");
+    EXPECT_EQ(lire("NN2.txt"), "6");
+}
+
+TEST(Moteur, LeCompteEstRemplaceSansFichierTemporaireLaisse) {
+    partir_de(std::nullopt, std::nullopt);
+    jusqua(5);
+    EXPECT_EQ(lire("NN2.txt"), "5");
+    EXPECT_FALSE(lire("NN2.txt.nouveau").has_value());
+}
