@@ -1,0 +1,116 @@
+// Benchmarks of the prime table engine: computing the first n primes from fresh
+// files, loading them back from the list file, and the next-prime search alone.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "etat.h"
+#include "moteur.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The table and the engine keep their state for the whole run of the
+// program, so every measured run happens in a child process of its own; the
+// child times itself and hands the seconds back through a pipe.
+double dans_un_processus(const std::function<double()>& f) {
+    int p[2];
+    if (pipe(p) != 0) throw std::runtime_error("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        double s = f();
+        ssize_t w = write(p[1], &s, sizeof s);
+        _exit(w == sizeof s ? 0 : 1);
+    }
+    close(p[1]);
+    double s = -1;
+    ssize_t n = read(p[0], &s, sizeof s);
+    close(p[0]);
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    if (n != sizeof s || !WIFEXITED(statut) || WEXITSTATUS(statut) != 0)
+        throw std::runtime_error("child run failed");
+    return s;
+}
+
+std::string dossier_neuf() {
+    std::string m = (fs::temp_directory_path() / "premiers-bench-XXXXXX").string();
+    std::vector<char> b(m.begin(), m.end());
+    b.push_back(0);
+    if (!mkdtemp(b.data())) throw std::runtime_error("mkdtemp");
+    return b.data();
+}
+
+using horloge = std::chrono::steady_clock;
+
+// One engine run of the ranked listing that brings the table to rank n, in
+// the folder d (the start-up steps included, as at a start of the program).
+double run_jusqua(const std::string& d, std::int64_t n) {
+    if (chdir(d.c_str()) != 0) _exit(2);
+    auto t0 = horloge::now();
+    premiers::initialiser_fichiers();
+    premiers::initialiser_table();
+    premiers::demarrer(premiers::Position::reprise);
+    while (premiers::np < n) premiers::rang_suivant();
+    premiers::cloturer();
+    premiers::fermer_liste();
+    return std::chrono::duration<double>(horloge::now() - t0).count();
+}
+
+void BM_Calcul(benchmark::State& state) {
+    std::int64_t n = state.range(0);
+    for (auto _ : state) {
+        std::string d = dossier_neuf();
+        state.SetIterationTime(dans_un_processus([&] { return run_jusqua(d, n); }));
+        fs::remove_all(d);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Chargement(benchmark::State& state) {
+    std::int64_t n = state.range(0);
+    std::string d = dossier_neuf();
+    dans_un_processus([&] { return run_jusqua(d, n); });
+    for (auto _ : state) state.SetIterationTime(dans_un_processus([&] { return run_jusqua(d, n); }));
+    fs::remove_all(d);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The next-prime search alone, the table grown as the compute step grows it
+// but with no file behind it.
+void BM_PremierApres(benchmark::State& state) {
+    std::int64_t n = state.range(0);
+    for (auto _ : state) {
+        state.SetIterationTime(dans_un_processus([&] {
+            premiers::initialiser_table();
+            auto t0 = horloge::now();
+            premiers::Nprem.reserve(static_cast<std::size_t>(n) + 1);
+            while (premiers::np < n) {
+                std::int64_t c = premiers::premier_apres();
+                premiers::Nprem.push_back(c);
+                premiers::npmax = ++premiers::np;
+                premiers::Npremmax = c;
+            }
+            return std::chrono::duration<double>(horloge::now() - t0).count();
+        }));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Calcul)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Chargement)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PremierApres)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
