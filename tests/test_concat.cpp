@@ -2,6 +2,8 @@
 // of one number, the search between two bounds, and a brute-force cross-check.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -241,6 +243,24 @@ TEST(Nconcat, EffectifSeulArreteLEnumeration) {
         EXPECT_EQ(premiers::w1, c.w1) << "choix " << c.choix << " compter " << c.compter;
         EXPECT_EQ(premiers::stop2, c.compter);
     }
+}
+
+TEST(Nconcat, CtrlCArreteLaRecherche) {
+    // A range far too wide to finish; Ctrl-C once the listing is under way
+    // brings the main menu back, and the program goes on.
+    Options o;
+    o.signal = SIGINT;
+    o.quand = [](const std::string&, const std::string& s) { return s.size() > 100000; };
+    o.delai_max = 20;
+    auto r = lancer("4 2 1 1000000000000000 0 0", o);
+    const std::string debut = menu() + kConcat + kBornes + kMode +
+                              " \n \n \t Entre 1 et 1000000000000000   les  nombres qui convienent sont : 2[1]  ";
+    EXPECT_EQ(r.sortie.substr(0, debut.size()), debut);
+    const std::string fin = "\n" + menu();
+    ASSERT_GT(r.sortie.size(), fin.size());
+    EXPECT_EQ(r.sortie.substr(r.sortie.size() - fin.size()), fin);
+    EXPECT_EQ(r.statut, 1);
+    fichiers_coherents(r);
 }
 
 // The program against a brute-force enumeration of all cuts, for every N up

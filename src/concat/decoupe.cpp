@@ -3,6 +3,7 @@
 #include "decoupe.h"
 
 #include "etat.h"
+#include "signaux.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -132,6 +133,8 @@ void enumerer(bool imprimer, int seuil) {
     j0[1] = 1;
     L = l0[1][1];
     while (k1 != 0 && stop2 == 0) {
+        // A long number may have more splits than can ever be enumerated.
+        verifier_signal();
         if (L == n0) {
             ++w1;
             if (imprimer) imprimer_split();
