@@ -120,7 +120,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
     char buf[65536];
     bool out_ouvert = true, err_ouvert = true;
     while (out_ouvert || err_ouvert) {
-        if (in_ouvert && ecrit == entree.size()) {
+        if (in_ouvert && ecrit == entree.size() && (!o.garder_entree || envoye || !o.signal)) {
             close(in[1]);
             in_ouvert = false;
         }

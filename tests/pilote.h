@@ -19,6 +19,7 @@ struct Options {
     int signal = 0;                     // sent once quand() says so
     std::function<bool(const std::string& dossier, const std::string& sortie)> quand;
     double delai_max = 120;             // seconds before the run is killed
+    bool garder_entree = false;         // keep standard input open until the signal is sent
 };
 
 struct Resultat {
