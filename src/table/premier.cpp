@@ -90,6 +90,9 @@ int premier() {
     K = 0;
     voir = 0;
     fois = 0;
+    // A request abandoned half-way (memory, Ctrl-C) may have left the "=" of
+    // its answer behind; it must not carry over to this dialogue's first one.
+    un = 0;
     bandeau();
     // fois = 0 forces a pass whatever K holds: on entry and after a consultation.
     while (K != 0 || fois == 0) {
