@@ -18,7 +18,7 @@ void entree_liste(std::int64_t t, bool separer) {
         std::memcpy(q, s, n);
         q += n;
     };
-    if (separer && (t - 1) % 100 == 0) mettre(" \n \n \n ", 7);
+    if (separer && static_cast<std::uint64_t>(t - 1) % 100 == 0) mettre(" \n \n \n ", 7);
     mettre("   [ ", 5);
     q += chiffres(t, q);
     mettre(" : ", 3);
