@@ -29,13 +29,14 @@ public:
 
     // Appending. Entries gather in the buffer; ecrire_attente() writes them
     // out. A write that fails (disk full, size limit) cuts the file back to
-    // what it held before that write and sets echec(); later appends are dropped.
+    // its whole entries that reached the file and sets echec(); later appends
+    // are dropped.
     std::int64_t taille();  // size of the file, appends written out
     bool tronquer(std::int64_t off);
     void ajouter(std::int64_t p);
     void ajouter_blanc();
     bool ecrire_attente();
-    std::int64_t en_attente() const { return static_cast<std::int64_t>(ecrits_.size()); }
+    std::int64_t en_attente() const { return nattente_; }  // entries not yet written out
     std::int64_t entrees_ecrites() const { return entrees_; }  // since ouvrir
     bool echec() const { return echec_; }
     std::int64_t fin_ecrite() { taille(); return fin_; }  // size without pending entries

@@ -1,5 +1,7 @@
 // The console input reader: writes a prompt, reads one answer word, checks it
 // against the rules of its mode and asks again until an answer is accepted.
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,9 +35,22 @@ std::size_t edeb = 0, efin = 0;
 int octet() {
     if (edeb == efin) {
         for (;;) {
+            // The signals stay blocked from the test of the flag until the
+            // wait begins, so that one arriving in between is not missed.
+            sigset_t bloques, avant;
+            sigemptyset(&bloques);
+            sigaddset(&bloques, SIGINT);
+            sigaddset(&bloques, SIGTERM);
+            sigaddset(&bloques, SIGHUP);
+            sigprocmask(SIG_BLOCK, &bloques, &avant);
             if (signal_recu) terminer(128 + signal_recu);
+            pollfd pf{0, POLLIN, 0};
+            int pr = ::ppoll(&pf, 1, nullptr, &avant);
+            sigprocmask(SIG_SETMASK, &avant, nullptr);
+            if (pr < 0 && errno == EINTR) continue;
             ssize_t n = ::read(0, ebuf, sizeof ebuf);
             if (n < 0 && errno == EINTR) continue;
+            if (signal_recu) terminer(128 + signal_recu);
             if (n <= 0) return -1;
             edeb = 0;
             efin = static_cast<std::size_t>(n);

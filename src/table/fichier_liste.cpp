@@ -171,10 +171,22 @@ bool FluxListe::ecrire_attente() {
                              debut + static_cast<std::int64_t>(fait));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-            // Whatever part of this batch reached the file goes: the file
-            // then holds only whole entries, all of them counted.
-            if (::ftruncate(fd_, debut) != 0) { /* the count still says less */ }
-            fin_ = debut;
+            // The whole entries of this batch that reached the file stay; a
+            // partial last one is cut, so the file holds only whole entries.
+            std::size_t garde = 0;
+            std::int64_t entieres = 0;
+            for (std::size_t q = 0; q < fait; ++q) {
+                if (ecrits_[q] == ' ') {
+                    garde = q + 1;
+                    if (q > 0 && ecrits_[q - 1] != ' ') ++entieres;
+                }
+            }
+            if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
+                // The size limit itself refuses nothing here; if the cut
+                // fails the count still says no more than what is whole.
+            }
+            fin_ = debut + static_cast<std::int64_t>(garde);
+            entrees_ += entieres;
             echec_ = true;
             ecrits_.clear();
             nattente_ = 0;

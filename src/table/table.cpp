@@ -156,7 +156,9 @@ bool preparer_ajout() {
         }
         if (!flux.blanc_avant(fin)) flux.ajouter_blanc();
         prepare = true;
-        base_ajouts = nfic;
+        // Entries this stream wrote before (a head rewritten at opening) are
+        // already among the nfic.
+        base_ajouts = nfic - flux.entrees_ecrites();
     }
     std::int64_t ecrits = base_ajouts + flux.entrees_ecrites() + flux.en_attente();
     while (ecrits < np && !flux.echec()) {

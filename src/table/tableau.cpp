@@ -93,7 +93,9 @@ void Tableau::grandir(std::size_t n) {
     std::size_t voulu = std::max({n, cap_ * 2, kMin});
     if (essayer(voulu)) return;
     if (essayer(std::max(n, cap_ + cap_ / 8))) return;
-    if (essayer(n)) return;
+    // Never a step of a few slots: each step costs a look at the memory left.
+    if (essayer(std::max(n, cap_ + std::max<std::size_t>(cap_ / 64, 8 * kMin)))) return;
+    if (essayer((n + kMin - 1) / kMin * kMin)) return;
     throw std::bad_alloc();
 }
 
