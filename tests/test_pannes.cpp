@@ -220,3 +220,16 @@ TEST(Pannes, LaMemoireManqueEnCoursDeRoute) {
     EXPECT_EQ(compte(r.erreur, "Attention"), 1) << r.erreur;
     EXPECT_GT(fichiers_coherents(r), 100000);
 }
+
+TEST(Pannes, CtrlCPendantUnAffichageLongRevientAuMenu) {
+    // The primes are computed and counted first; the listing is cut short.
+    Options o;
+    o.signal = SIGINT;
+    o.quand = [](const std::string&, const std::string& s) { return s.size() > 1000000; };
+    Resultat r = lancer("2\n2000000\n0\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    ASSERT_GE(r.sortie.size(), menu().size() + 1);
+    EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size() - 1), "\n" + menu());
+    EXPECT_LT(r.sortie.size(), 20000000u);
+    EXPECT_EQ(fichiers_coherents(r), 2000002);
+}
