@@ -22,8 +22,13 @@ using u64 = unsigned long long;
 constexpr std::int64_t kSeuilCrible = 256;
 constexpr u64 kSegment = 1 << 18;  // odd numbers per sieve segment
 
+// The primes found, counted in 64 bits: a wide range may hold more primes
+// than the int w1 can count (pi(10^11) is above 2^31).
+std::int64_t effectif = 0;
+
 void trouve(std::int64_t p) {
-    ++w1;
+    ++effectif;
+    w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
     if (compter == 0) sortie << " " << p << " , ";
 }
 
@@ -150,6 +155,7 @@ int liste() {
     compter = valeur2;
     if (compter == 0) sortie << " \n \n \t  Entre ces limites, les nombres premiers sont : ";
     w1 = 0;
+    effectif = 0;
     // 2 and 3 are settled here; 1 is passed over.
     while (debu1 <= 3 && debu1 <= fin1) {
         if (debu1 == 2 || debu1 == 3) trouve(debu1);
@@ -163,7 +169,7 @@ int liste() {
         if ((dernier - debu1) / 2 + 1 <= kSeuilCrible) par_division(dernier);
         else par_crible(dernier);
     }
-    sortie << " \n \n \t  Il y a  " << w1 << "  nombres premiers entre ces limites. \n \n \n ";
+    sortie << " \n \n \t  Il y a  " << effectif << "  nombres premiers entre ces limites. \n \n \n ";
     fermer_liste();
     return 1;
 }
