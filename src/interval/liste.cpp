@@ -109,8 +109,7 @@ void par_crible(std::int64_t dernier) {
 
     std::vector<unsigned char> crible;
     const u64 fin_crible = static_cast<u64>(haut) - 2;  // sift the odd numbers below haut
-    for (u64 lo = static_cast<u64>(premier_c); lo <= fin_crible && premier_c < haut;
-         lo += 2 * kSegment) {
+    for (u64 lo = static_cast<u64>(premier_c); lo <= fin_crible; lo += 2 * kSegment) {
         u64 hi = lo + 2 * (kSegment - 1);
         if (hi > fin_crible) hi = fin_crible;
         u64 m = (hi - lo) / 2 + 1;
