@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 
 #include "commun.h"
 
@@ -170,4 +171,17 @@ TEST(Intervalle, EffectifsConnus) {
         std::string s = menu() + " \n " + kInf + " \n  " + kSup + kAff + ligne_compte(n) + menu();
         EXPECT_EQ(r.sortie, s);
     }
+}
+
+TEST(Intervalle, CtrlCArreteUnLongComptage) {
+    // Up to 10^13 would take hours: Ctrl-C ends the listing, the menu comes
+    // back, and the files agree with each other.
+    Options o;
+    o.signal = SIGINT;
+    o.quand = [](const std::string&, const std::string& s) { return s.find(kAff) != std::string::npos; };
+    auto r = lancer(reponses(1, 10000000000000, 1), o);
+    EXPECT_EQ(r.sortie, menu() + " \n " + kInf + " \n  " + kSup + kAff + "\n" + menu());
+    EXPECT_EQ(r.statut, 1);
+    ASSERT_TRUE(r.compte);
+    EXPECT_EQ(r.liste, liste_de(std::stol(*r.compte)));
 }
