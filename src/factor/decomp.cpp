@@ -37,9 +37,11 @@ std::int64_t diviseur() {
     return Nprem[k];
 }
 
-// S, once below 2^64: the same trial division on machine words. Invariant at
-// the top of the loop: S = s, every prime of rank below k + 1 has been divided
-// out of s, so s is 1 or has all its prime factors at least Nprem[k + 1].
+// What is left of N, once below 2^64: the same trial division on machine
+// words. Invariant at the top of the loop: s is N divided by the factors
+// recorded, every prime of rank up to k has been divided out of it, so all
+// its prime factors are at least Nprem[k + 1]. S is brought up to date at the
+// end only: nothing reads it before.
 void diviser_mot(u64 s) {
     while (s != 1) {
         expo = 0;
