@@ -1,6 +1,10 @@
 // Decomposition of an integer of any size into prime factors by trial division
 // with the primes of the table (main-menu choice 1).
+#include <cstring>
+
 #include "etat.h"
+#include "moteur.h"
+#include "sortie.h"
 
 namespace premiers {
 
@@ -9,6 +13,158 @@ int nf = 0, f = 0, expo = 0, recalc = 1;
 std::vector<std::int64_t> Nfact(1, 0), Nexpo(1, 0);
 std::int64_t t = 0;
 
-int decomp() { return 1; }
+namespace {
+
+using u64 = unsigned long long;
+using u128 = unsigned __int128;
+
+// Slot nf of both factor arrays, grown by one zero slot when missing.
+void nouveau_facteur(std::int64_t p) {
+    ++nf;
+    if (static_cast<std::int64_t>(Nfact.size()) <= nf) Nfact.push_back(0);
+    if (static_cast<std::int64_t>(Nexpo.size()) <= nf) Nexpo.push_back(0);
+    Nfact[nf] = p;
+    Nexpo[nf] = 0;
+}
+
+// The prime of rank k, brought into the table when the division has just run
+// past its end (then k = np + 1). Ranks 1 and 2 are always held.
+std::int64_t diviseur() {
+    if (k > 2 && k > np) {
+        rang_suivant();
+        np = k;
+    }
+    return Nprem[k];
+}
+
+// What is left of N, once below 2^64: the same trial division on machine
+// words. Invariant at the top of the loop: s is N divided by the factors
+// recorded, every prime of rank up to k has been divided out of it, so all
+// its prime factors are at least Nprem[k + 1]. S is brought up to date at the
+// end only: nothing reads it before.
+void diviser_mot(u64 s) {
+    while (s != 1) {
+        expo = 0;
+        ++k;
+        u64 p = static_cast<u64>(diviseur());
+        f = 0;
+        // floor(sqrt(s)) < p exactly when p * p > s: no prime up to the root
+        // is left to divide s, so s is prime.
+        if (static_cast<u128>(p) * p > s) {
+            nouveau_facteur(-1);
+            Nexpo[nf] = 1;
+            S2 = NTL::conv<ZZ>(static_cast<unsigned long>(s));
+            s = 1;
+            break;
+        }
+        while (s % p == 0) {
+            s /= p;
+            ++f;
+            if (f == 1) nouveau_facteur(static_cast<std::int64_t>(p));
+            ++expo;
+            Nexpo[nf] = expo;
+        }
+    }
+    S = 1;
+    reste = 1;
+}
+
+// Trial division of S by the table's primes in rank order, recording each
+// factor with its exponent; the last factor may be the prime cofactor S2.
+void diviser() {
+    bool racine = false;  // rS is SqrRoot(S) for the S of this moment
+    while (S != 1) {
+        if (NumBits(S) <= 64) {
+            diviser_mot(NTL::conv<unsigned long>(S));
+            return;
+        }
+        expo = 0;
+        ++k;
+        std::int64_t p = diviseur();
+        f = 0;
+        long rr = rem(S, static_cast<long>(p));
+        reste = rr;
+        // The root changes only when S does, so it is taken again only then.
+        if (!racine) {
+            SqrRoot(rS, S);
+            racine = true;
+        }
+        if (rS < p) {
+            nouveau_facteur(-1);
+            Nexpo[nf] = 1;
+            S2 = S;
+            S = 1;
+            reste = 1;
+            return;
+        }
+        while (rr == 0) {
+            S /= p;
+            racine = false;
+            ++f;
+            if (f == 1) nouveau_facteur(p);
+            ++expo;
+            Nexpo[nf] = expo;
+            if (NumBits(S) <= 64) break;  // the word loop goes on with this prime
+            rr = rem(S, static_cast<long>(p));
+        }
+        if (rr == 0 && NumBits(S) <= 64) {
+            // Finish the powers of p on words, then go on with the next rank.
+            u64 s = NTL::conv<unsigned long>(S);
+            u64 q = static_cast<u64>(p);
+            while (s % q == 0) {
+                s /= q;
+                ++expo;
+                Nexpo[nf] = expo;
+            }
+            S = NTL::conv<ZZ>(static_cast<unsigned long>(s));
+        }
+    }
+}
+
+void ecrire_resultat() {
+    sortie << " \n \n \t " << S1;
+    if (nf == 1 && Nexpo[1] == 1) {
+        sortie << "  est un nombre premier. ";
+        return;
+    }
+    sortie << " =  ";
+    for (t = 1; t <= nf; ++t) {
+        sortie << "(";
+        if (Nfact[t] == -1) sortie << S2;
+        else sortie << Nfact[t];
+        sortie << ")";
+        if (Nexpo[t] != 1) sortie << "^" << Nexpo[t];
+        if (t != nf) sortie << " X ";
+    }
+}
+
+}  // namespace
+
+int decomp() {
+    sortie << "\n___________________________________________________________________________________________________________";
+    sortie << " \n \n \t *****  DECOMPOSITION D'UN ENTIER N EN FACTEURS PREMIERS.  ***** ";
+    recalc = 1;
+    while (recalc == 1) {
+        std::strcpy(message, " \n \n \n \t N ? : ");
+        controle(9, message);
+        S = valeur0;
+        S1 = S;
+        k = 0;
+        nf = 0;
+        i = 1;
+        // One engine run per N; the list stays open until the next answer.
+        demarrer(Position::saut);
+        diviser();
+        ecrire_resultat();
+        cloturer();
+        std::strcpy(message, "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ");
+        controle(1, message);
+        recalc = valeur2;
+        fermer_liste();
+    }
+    np = npmax;
+    Npremnp = Npremmax;
+    return 1;
+}
 
 }  // namespace premiers

@@ -1,12 +1,176 @@
 // Primes between two bounds, listed or only counted, without ranks (main-menu
 // choice 3).
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "etat.h"
+#include "moteur.h"
+#include "signaux.h"
+#include "sortie.h"
 
 namespace premiers {
 
 std::int64_t debu1 = 0, fin1 = 0, S3 = 0, reste1 = 0, rS1 = 0;
 int compter = 0, w1 = 0, prem1 = 0;
 
-int liste() { return 1; }
+namespace {
+
+using u64 = unsigned long long;
+
+// Below this many candidates each one is simply tried by division.
+constexpr std::int64_t kSeuilCrible = 256;
+constexpr u64 kSegment = 1 << 18;  // odd numbers per sieve segment
+
+// The primes found, counted in 64 bits: a wide range may hold more primes
+// than the int w1 can count (pi(10^11) is above 2^31).
+std::int64_t effectif = 0;
+
+void trouve(std::int64_t p) {
+    ++effectif;
+    w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
+    if (compter == 0) sortie << " " << p << " , ";
+}
+
+// Trial division of the odd candidate c >= 5 by the table's primes in rank
+// order, the table growing by one rank whenever the division runs past its
+// end. At each rank divisibility is tried before the root bound, so a prime
+// candidate is divided by every prime up to the first one above its truncated
+// root, and a double root one too low cannot let a square pass as prime.
+void essayer(std::int64_t c) {
+    S3 = c;
+    k = 1;
+    i = 1;
+    stop3 = 0;
+    rS1 = static_cast<std::int64_t>(std::sqrt(static_cast<double>(S3)));
+    for (;;) {
+        reste1 = S3 % Nprem[k];
+        if (reste1 == 0) {
+            stop3 = 2;
+            return;
+        }
+        if (rS1 < Nprem[k]) {
+            stop3 = 1;
+            return;
+        }
+        ++k;
+        if (k > 2 && k > np) rang_suivant();
+    }
+}
+
+// What follows every candidate: the engine's close out, the table counters
+// back in line.
+void apres_candidat() {
+    cloturer();
+    np = npmax;
+    Npremnp = Npremmax;
+    prem1 = stop3 == 1 ? 1 : 0;
+}
+
+// Every candidate from debu1 to dernier by division, in increasing order.
+void par_division(std::int64_t dernier) {
+    for (;;) {
+        verifier_signal();
+        essayer(debu1);
+        apres_candidat();
+        if (prem1 == 1) trouve(debu1);
+        // dernier may be 2^63 - 1: stop before a step that would pass it.
+        if (debu1 >= dernier) break;
+        debu1 += 2;
+    }
+}
+
+// Many candidates: the table must end exactly where division of each one
+// would leave it. The candidates above the largest prime c of the range are
+// composite, and c itself, divided, takes the table to the first prime above
+// its truncated root; every smaller candidate stops at a prime of no higher
+// rank, as its root is no larger. So the top candidates are divided, from the
+// last one down to c, and the rest is sifted with the primes then held,
+// which reach the square root of c.
+void par_crible(std::int64_t dernier) {
+    std::int64_t premier_c = debu1;
+    std::int64_t c = dernier;
+    std::int64_t haut = -1;  // the largest prime of the range, once found
+    for (;;) {
+        verifier_signal();
+        essayer(c);
+        apres_candidat();
+        if (prem1 == 1) {
+            haut = c;
+            break;
+        }
+        if (c == premier_c) break;
+        c -= 2;
+    }
+    if (haut < 0) {
+        debu1 = dernier;  // every candidate was composite
+        return;
+    }
+
+    std::vector<unsigned char> crible;
+    const u64 fin_crible = static_cast<u64>(haut) - 2;  // sift the odd numbers below haut
+    for (u64 lo = static_cast<u64>(premier_c); lo <= fin_crible; lo += 2 * kSegment) {
+        u64 hi = lo + 2 * (kSegment - 1);
+        if (hi > fin_crible) hi = fin_crible;
+        u64 m = (hi - lo) / 2 + 1;
+        crible.assign(m, 0);
+        for (std::int64_t r = 2; r <= npmax; ++r) {
+            u64 q = static_cast<u64>(Nprem[r]);
+            if (q * q > hi) break;
+            u64 s = lo % q == 0 ? lo : lo + (q - lo % q);
+            if (s % 2 == 0) s += q;
+            if (s < q * q) s = q * q;
+            for (u64 x = (s - lo) / 2; x < m; x += q) crible[x] = 1;
+        }
+        for (u64 x = 0; x < m; ++x) {
+            verifier_signal();
+            debu1 = static_cast<std::int64_t>(lo + 2 * x);
+            stop3 = crible[x] ? 2 : 1;
+            apres_candidat();
+            if (prem1 == 1) trouve(debu1);
+        }
+    }
+    // haut and the composites above it were tried and closed out already.
+    debu1 = haut;
+    trouve(haut);
+    debu1 = dernier;
+}
+
+}  // namespace
+
+int liste() {
+    sortie << " \n ";
+    do {
+        std::strcpy(message, "\n \t Limite inferieure ? : ");
+        controle(11, message);
+        debu1 = valeur;
+        sortie << " \n  ";
+        std::strcpy(message, "\n \t Limite superieure ? : ");
+        controle(11, message);
+        fin1 = valeur;
+    } while (fin1 < debu1);
+    std::strcpy(message, "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ");
+    controle(1, message);
+    compter = valeur2;
+    if (compter == 0) sortie << " \n \n \t  Entre ces limites, les nombres premiers sont : ";
+    w1 = 0;
+    effectif = 0;
+    // 2 and 3 are settled here; 1 is passed over.
+    while (debu1 <= 3 && debu1 <= fin1) {
+        if (debu1 == 2 || debu1 == 3) trouve(debu1);
+        ++debu1;
+    }
+    if (debu1 > 3 && debu1 % 2 == 0) ++debu1;  // debu1 <= 2^63 - 2 here
+    demarrer(Position::saut);
+    if (debu1 > 3 && debu1 <= fin1) {
+        // The last odd candidate, reached from debu1 in steps of 2.
+        std::int64_t dernier = debu1 + (fin1 - debu1) / 2 * 2;
+        if ((dernier - debu1) / 2 + 1 <= kSeuilCrible) par_division(dernier);
+        else par_crible(dernier);
+    }
+    sortie << " \n \n \t  Il y a  " << effectif << "  nombres premiers entre ces limites. \n \n \n ";
+    fermer_liste();
+    return 1;
+}
 
 }  // namespace premiers
