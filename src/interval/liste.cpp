@@ -107,27 +107,50 @@ void par_crible(std::int64_t dernier) {
         return;
     }
 
-    std::vector<unsigned char> crible;
+    // Each sieving prime keeps the offset of its next odd multiple from one
+    // segment to the next; primes join as the segments pass their squares.
+    struct Criblant {
+        u64 q, x;
+    };
+    std::vector<Criblant> criblants;
+    std::int64_t rang_suivant_crible = 2;
+    std::vector<unsigned char> crible(kSegment);
     const u64 fin_crible = static_cast<u64>(haut) - 2;  // sift the odd numbers below haut
-    for (u64 lo = static_cast<u64>(premier_c); lo <= fin_crible; lo += 2 * kSegment) {
+    const u64 lo0 = static_cast<u64>(premier_c);
+    for (u64 lo = lo0; lo <= fin_crible; lo += 2 * kSegment) {
         u64 hi = lo + 2 * (kSegment - 1);
         if (hi > fin_crible) hi = fin_crible;
         u64 m = (hi - lo) / 2 + 1;
-        crible.assign(m, 0);
-        for (std::int64_t r = 2; r <= npmax; ++r) {
-            u64 q = static_cast<u64>(Nprem[r]);
+        while (rang_suivant_crible <= npmax) {
+            u64 q = static_cast<u64>(Nprem[rang_suivant_crible]);
             if (q * q > hi) break;
+            // The first odd multiple of q at or after lo, and never q itself.
             u64 s = lo % q == 0 ? lo : lo + (q - lo % q);
             if (s % 2 == 0) s += q;
             if (s < q * q) s = q * q;
-            for (u64 x = (s - lo) / 2; x < m; x += q) crible[x] = 1;
+            criblants.push_back({q, (s - lo) / 2});
+            ++rang_suivant_crible;
         }
-        for (u64 x = 0; x < m; ++x) {
-            verifier_signal();
-            debu1 = static_cast<std::int64_t>(lo + 2 * x);
-            stop3 = crible[x] ? 2 : 1;
-            apres_candidat();
-            if (prem1 == 1) trouve(debu1);
+        std::memset(crible.data(), 0, m);
+        for (Criblant& c : criblants) {
+            u64 x = c.x;
+            for (; x < m; x += c.q) crible[x] = 1;
+            c.x = x >= kSegment ? x - kSegment : 0;  // below only past the last segment
+        }
+        verifier_signal();
+        // Sifting leaves the table as it is: the close out after each of this
+        // segment's candidates finds the same state, so one stands for all.
+        debu1 = static_cast<std::int64_t>(hi);
+        stop3 = crible[m - 1] ? 2 : 1;
+        apres_candidat();
+        if (compter == 0) {
+            for (u64 x = 0; x < m; ++x)
+                if (!crible[x]) trouve(static_cast<std::int64_t>(lo + 2 * x));
+        } else {
+            std::int64_t n = 0;
+            for (u64 x = 0; x < m; ++x) n += crible[x] == 0;
+            effectif += n;
+            w1 = static_cast<int>(effectif);
         }
     }
     // haut and the composites above it were tried and closed out already.
