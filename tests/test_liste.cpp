@@ -147,6 +147,8 @@ TEST(Intervalle, LargeIntervalleContreUnCribleIndependant) {
     // Wide enough for the program's sieve; the files must be those that
     // trial division of every candidate would leave.
     verifier(1000000000, 1000200000);
+    // Several sieve segments, sieving primes carried from one to the next.
+    verifier(2000000000, 2001500000);
     Options o;
     o.liste = liste_de(100);
     o.compte = "100";
