@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "sortie.h"
@@ -29,8 +30,8 @@ bool FluxListe::ouvrir(const char* chemin) {
     rbuf_.resize(kLecture);
     lu_ = 0;
     pl_ = tl_ = 0;
-    ecrits_.clear();
-    ecrits_.reserve(kEcriture + 32);
+    wbuf_.resize(kEcriture + 2 * sizeof dec_);
+    nw_ = 0;
     fin_ = -1;
     entrees_ = nattente_ = 0;
     echec_ = false;
@@ -56,7 +57,7 @@ void FluxListe::lire_depuis(std::int64_t off) {
 
 bool FluxListe::remplir() {
     // Move the unread tail to the front, then read behind it.
-    if (!ecrits_.empty()) ecrire_attente();
+    if (nw_ > 0) ecrire_attente();
     if (pl_ > 0) {
         std::size_t reste = tl_ - pl_;
         if (reste > 0) std::memmove(rbuf_.data(), rbuf_.data() + pl_, reste);
@@ -127,7 +128,7 @@ std::int64_t FluxListe::taille() {
         struct stat st;
         fin_ = (fd_ >= 0 && ::fstat(fd_, &st) == 0) ? st.st_size : 0;
     }
-    return fin_ + static_cast<std::int64_t>(ecrits_.size());
+    return fin_ + static_cast<std::int64_t>(nw_);
 }
 
 bool FluxListe::tronquer(std::int64_t off) {
@@ -144,30 +145,63 @@ bool FluxListe::tronquer(std::int64_t off) {
 
 void FluxListe::ajouter(std::int64_t p) {
     if (echec_ || fd_ < 0) return;
-    char b[24];
-    int n = chiffres(p, b);
-    b[n++] = ' ';
-    ecrits_.append(b, static_cast<std::size_t>(n));
+    // The entry goes in as a whole block copied from dec_: what lies behind
+    // its blank is overwritten by the next entry, or never written out. The
+    // block is copied before dec_ changes, so that it is read long after it
+    // was last written.
+    char* o = wbuf_.data() + nw_;
+    std::memcpy(o, dec_, sizeof dec_);
+    std::int64_t ecart = p - dernier_;
+    if (dernier_ >= 0 && ecart > 0 && ecart < (1 << 20)) {
+        // Add the gap to the digits of the last entry, from the right, in
+        // both copies.
+        std::uint32_t retenue = static_cast<std::uint32_t>(ecart);
+        int e = ndec_ - 1;
+        while (retenue != 0) {
+            if (e < 0) {
+                // One more digit in front.
+                std::memmove(dec_ + 1, dec_, static_cast<std::size_t>(ndec_) + 1);
+                dec_[0] = '0';
+                ++ndec_;
+                e = 0;
+                std::memcpy(o, dec_, sizeof dec_);
+            }
+            std::uint32_t c = static_cast<std::uint32_t>(dec_[e] - '0') + retenue % 10;
+            retenue /= 10;
+            if (c >= 10) {
+                c -= 10;
+                ++retenue;
+            }
+            dec_[e] = o[e] = static_cast<char>('0' + c);
+            --e;
+        }
+    } else {
+        ndec_ = chiffres(p, dec_);
+        dec_[ndec_] = ' ';
+        std::memcpy(o, dec_, sizeof dec_);
+    }
+    dernier_ = p;
+    nw_ += static_cast<std::size_t>(ndec_) + 1;
     ++nattente_;
-    if (ecrits_.size() >= kEcriture) ecrire_attente();
+    if (nw_ >= kEcriture) ecrire_attente();
 }
 
 void FluxListe::ajouter_blanc() {
     if (echec_ || fd_ < 0) return;
-    ecrits_.push_back(' ');
+    wbuf_[nw_++] = ' ';
 }
 
 bool FluxListe::ecrire_attente() {
-    if (ecrits_.empty()) return !echec_;
+    if (nw_ == 0) return !echec_;
     if (echec_ || fd_ < 0) {
-        ecrits_.clear();
+        nw_ = 0;
         nattente_ = 0;
         return false;
     }
-    std::int64_t debut = taille() - static_cast<std::int64_t>(ecrits_.size());
+    std::int64_t debut = taille() - static_cast<std::int64_t>(nw_);
     std::size_t fait = 0;
-    while (fait < ecrits_.size()) {
-        ssize_t w = ::pwrite(fd_, ecrits_.data() + fait, ecrits_.size() - fait,
+    while (fait < nw_) {
+        ssize_t w = ::pwrite(fd_, wbuf_.data() + fait, nw_ - fait,
                              debut + static_cast<std::int64_t>(fait));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
@@ -176,16 +210,16 @@ bool FluxListe::ecrire_attente() {
             if (::ftruncate(fd_, debut) != 0) { /* the count still says less */ }
             fin_ = debut;
             echec_ = true;
-            ecrits_.clear();
+            nw_ = 0;
             nattente_ = 0;
             return false;
         }
         fait += static_cast<std::size_t>(w);
     }
-    fin_ = debut + static_cast<std::int64_t>(ecrits_.size());
+    fin_ = debut + static_cast<std::int64_t>(nw_);
     entrees_ += nattente_;
     nattente_ = 0;
-    ecrits_.clear();
+    nw_ = 0;
     return true;
 }
 
