@@ -78,7 +78,31 @@ bool FluxListe::remplir() {
 
 FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     if (fd_ < 0) return kAbime;
-    // White space first.
+    {
+        // Most entries lie well inside the buffer: the digits and the byte
+        // behind them are then read with no check of the buffer's end.
+        const char* b = rbuf_.data();
+        std::size_t q = pl_;
+        while (q < tl_ && blanc(b[q])) ++q;
+        if (tl_ - q > 20) {
+            pl_ = q;
+            std::size_t d = q;
+            std::uint64_t v = 0;
+            unsigned c;
+            while (q - d < 20 && (c = static_cast<unsigned char>(b[q]) - '0') < 10) {
+                v = v * 10 + c;
+                ++q;
+            }
+            // At most 19 digits, so v did not wrap; then white space.
+            if (q == d || q - d > 19 || !blanc(b[q]) ||
+                v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return kAbime;
+            x = static_cast<std::int64_t>(v);
+            pl_ = q;
+            return kNombre;
+        }
+    }
+    // Near the end of the buffer: white space first.
     for (;;) {
         while (pl_ < tl_ && blanc(rbuf_[pl_])) ++pl_;
         if (pl_ < tl_) break;
