@@ -92,6 +92,10 @@ TEST(FichierListe, AnalyseDesEntrees) {
         {"5 12a 7 ", {5}, FluxListe::kAbime, 2},
         {"5 -3 ", {5}, FluxListe::kAbime, 2},
         {"0 ", {0}, FluxListe::kFin, 2},
+        {"12345678 123456789 1234567890123456 12345678901234567 00000000000000000000000000007 ",
+         {12345678, 123456789, 1234567890123456, 12345678901234567}, FluxListe::kAbime, 0},
+        {"1 22 333 4444 55555 666666 7777777 88888888 ",
+         {1, 22, 333, 4444, 55555, 666666, 7777777, 88888888}, FluxListe::kFin, 44},
     };
     // Each text alone, then followed by enough white space that its entries
     // lie well inside the buffer: the answers are the same.
