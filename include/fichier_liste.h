@@ -54,9 +54,15 @@ private:
     // The decimal digits of the last entry appended, dec_[0..ndec_), and a
     // blank behind them: the next prime is mostly that one plus a small gap,
     // added in decimal instead of converted afresh.
+    // Entries below 10^8 only.
     char dec_[32] = {};
     int ndec_ = 0;
     std::int64_t dernier_ = -1;
+    // For larger entries: the digits of the part above the last eight digits
+    // of the last one, dhaut_[0..nhaut_).
+    char dhaut_[32] = {};
+    int nhaut_ = 0;
+    std::uint64_t haut_ = 0;
     std::int64_t fin_ = -1;      // size of the file as written, -1 unknown
     std::int64_t entrees_ = 0;   // entries written out since ouvrir
     std::int64_t nattente_ = 0;  // entries in ecrits_

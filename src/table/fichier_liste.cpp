@@ -17,6 +17,20 @@ namespace premiers {
 namespace {
 constexpr std::size_t kLecture = 1 << 20;
 constexpr std::size_t kEcriture = 1 << 20;
+constexpr std::uint64_t kHuit = 100000000;
+constexpr char kPaires[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// The eight decimal digits of w (below 10^8), leading zeros included.
+inline void huit(std::uint32_t w, char* o) {
+    std::uint32_t a = w / 10000, b = w % 10000;
+    std::memcpy(o, kPaires + 2 * (a / 100), 2);
+    std::memcpy(o + 2, kPaires + 2 * (a % 100), 2);
+    std::memcpy(o + 4, kPaires + 2 * (b / 100), 2);
+    std::memcpy(o + 6, kPaires + 2 * (b % 100), 2);
+}
+
 constexpr std::uint64_t kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 bool blanc(char c) {
@@ -190,6 +204,24 @@ bool FluxListe::tronquer(std::int64_t off) {
 
 void FluxListe::ajouter(std::int64_t p) {
     if (echec_ || fd_ < 0) return;
+    if (p >= static_cast<std::int64_t>(kHuit)) {
+        // The digits above the last eight change once in a long while: they
+        // are copied as they were, the last eight written behind them.
+        std::uint64_t h = static_cast<std::uint64_t>(p) / kHuit;
+        std::uint32_t b = static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) - h * kHuit);
+        if (h != haut_) {
+            nhaut_ = chiffres(static_cast<std::int64_t>(h), dhaut_);
+            haut_ = h;
+        }
+        char* o = wbuf_.data() + nw_;
+        std::memcpy(o, dhaut_, 24);
+        huit(b, o + nhaut_);
+        o[nhaut_ + 8] = ' ';
+        nw_ += static_cast<std::size_t>(nhaut_) + 9;
+        ++nattente_;
+        if (nw_ >= kEcriture) ecrire_attente();
+        return;
+    }
     // The entry goes in as a whole block copied from dec_: what lies behind
     // its blank is overwritten by the next entry, or never written out. The
     // block is copied before dec_ changes, so that it is read long after it
