@@ -37,9 +37,11 @@ Lecture lire_tout(const std::string& contenu) {
 
 TEST(FichierListe, LesAjoutsSontEnDecimalSuivisDUnBlanc) {
     // Small gaps, gaps that carry through every digit and add one in front,
-    // gaps too wide to add, values going down, and the ends of 64 bits.
+    // gaps too wide to add, values going down, the eight low digits with
+    // zeros in front and their high digits changing, and the ends of 64 bits.
     const std::vector<std::int64_t> v = {
-        2, 3, 5, 7, 97, 101, 9973, 10007, 99991, 100003, 999999999989, 1000000000039,
+        2, 3, 5, 7, 97, 101, 9973, 10007, 99991, 100003, 99999989, 100000007, 100000037,
+        199999991, 200000033, 300000007, 999999999989, 1000000000039,
         1000000000039 + (1 << 20), 1000000000039 + (2 << 20) - 1, 5, 9999999999999999, 10000000000000061, 11,
         9223372036854775783, 1, 9, 10, 99, 100, 999999, 1000000, 9223372036854775807};
     dans_dossier_neuf();
