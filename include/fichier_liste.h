@@ -58,11 +58,14 @@ private:
     char dec_[32] = {};
     int ndec_ = 0;
     std::int64_t dernier_ = -1;
-    // For larger entries: the digits of the part above the last eight digits
-    // of the last one, dhaut_[0..nhaut_).
+    // For larger entries: grand_ is the last one appended; dhaut_[0..nhaut_)
+    // holds the digits of haut_, the part above its last eight digits, and
+    // bas_ those eight digits, one a byte, the first in the lowest byte.
     char dhaut_[32] = {};
     int nhaut_ = 0;
     std::uint64_t haut_ = 0;
+    std::uint64_t bas_ = 0;
+    std::int64_t grand_ = -1;
     std::int64_t fin_ = -1;      // size of the file as written, -1 unknown
     std::int64_t entrees_ = 0;   // entries written out since ouvrir
     std::int64_t nattente_ = 0;  // entries in ecrits_

@@ -18,18 +18,26 @@ namespace {
 constexpr std::size_t kLecture = 1 << 20;
 constexpr std::size_t kEcriture = 1 << 20;
 constexpr std::uint64_t kHuit = 100000000;
-constexpr char kPaires[] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-
-// The eight decimal digits of w (below 10^8), leading zeros included.
-inline void huit(std::uint32_t w, char* o) {
-    std::uint32_t a = w / 10000, b = w % 10000;
-    std::memcpy(o, kPaires + 2 * (a / 100), 2);
-    std::memcpy(o + 2, kPaires + 2 * (a % 100), 2);
-    std::memcpy(o + 4, kPaires + 2 * (b / 100), 2);
-    std::memcpy(o + 6, kPaires + 2 * (b % 100), 2);
+// The eight decimal digits of w (below 10^8), leading zeros included, as
+// values 0 to 9 one a byte, the first digit in the lowest byte.
+inline std::uint64_t chiffres_huit(std::uint32_t w) {
+    std::uint64_t d = 0;
+    for (int e = 7; e >= 0; --e) {
+        d |= static_cast<std::uint64_t>(w % 10) << (8 * e);
+        w /= 10;
+    }
+    return d;
 }
+
+// The digits of every gap worth adding that way.
+constexpr std::int64_t kNbEcarts = 4096;
+struct Ecarts {
+    std::uint64_t d[kNbEcarts];
+    Ecarts() {
+        for (std::int64_t g = 0; g < kNbEcarts; ++g) d[g] = chiffres_huit(static_cast<std::uint32_t>(g));
+    }
+};
+const Ecarts ecarts;
 
 constexpr std::uint64_t kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
@@ -207,15 +215,40 @@ void FluxListe::ajouter(std::int64_t p) {
     if (p >= static_cast<std::int64_t>(kHuit)) {
         // The digits above the last eight change once in a long while: they
         // are copied as they were, the last eight written behind them.
-        std::uint64_t h = static_cast<std::uint64_t>(p) / kHuit;
-        std::uint32_t b = static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) - h * kHuit);
-        if (h != haut_) {
-            nhaut_ = chiffres(static_cast<std::int64_t>(h), dhaut_);
-            haut_ = h;
-        }
         char* o = wbuf_.data() + nw_;
         std::memcpy(o, dhaut_, 24);
-        huit(b, o + nhaut_);
+        std::int64_t ecart = p - grand_;
+        std::uint64_t s = 0;
+        bool fait = false;
+        if (grand_ >= 0 && ecart > 0 && ecart < kNbEcarts) {
+            // The gap added to the last eight digits, one digit a byte (the
+            // first digit in the first byte), carries passed on towards the
+            // first byte; a carry out of it changes the high digits.
+            s = bas_ + ecarts.d[ecart];
+            for (;;) {
+                std::uint64_t c = ((s + 0x7676767676767676ull) & 0x8080808080808080ull) >> 7;
+                if (c == 0) {
+                    fait = true;
+                    break;
+                }
+                if (c & 1) break;
+                s = s - c * 10 + (c >> 8);
+            }
+        }
+        if (!fait) {
+            std::uint64_t h = static_cast<std::uint64_t>(p) / kHuit;
+            std::uint32_t b = static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) - h * kHuit);
+            if (h != haut_) {
+                nhaut_ = chiffres(static_cast<std::int64_t>(h), dhaut_);
+                haut_ = h;
+                std::memcpy(o, dhaut_, 24);
+            }
+            s = chiffres_huit(b);
+        }
+        bas_ = s;
+        grand_ = p;
+        s |= 0x3030303030303030ull;
+        std::memcpy(o + nhaut_, &s, 8);
         o[nhaut_ + 8] = ' ';
         nw_ += static_cast<std::size_t>(nhaut_) + 9;
         ++nattente_;
