@@ -113,3 +113,16 @@ TEST(Calcul, JusquAuBoutDesSoixanteQuatreBits) {
     for (std::size_t e = 1; e < attendus.size(); ++e) ASSERT_EQ(suivant(), attendus[e]) << "entree " << e;
     EXPECT_THROW(premier_apres(), Abandon);
 }
+
+TEST(Calcul, DepartsAFraisDepuisChaquePremier) {
+    // The table held back by one rank at a time: every search starts afresh
+    // right above its prime, wherever that lies among the numbers the sieve
+    // holds.
+    initialiser_table();
+    const auto& p = premiers_jusqua(2000000);
+    for (std::int64_t r = 3; r <= 3000; ++r) tenir(p[r - 1]);
+    for (std::int64_t r = 2999; r >= 1; --r) {
+        np = r;
+        ASSERT_EQ(premier_apres(), p[r]) << "apres le rang " << r;
+    }
+}
