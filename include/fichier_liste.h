@@ -60,7 +60,7 @@ private:
     std::int64_t dernier_ = -1;
     // For larger entries: grand_ is the last one appended; dhaut_[0..nhaut_)
     // holds the digits of haut_, the part above its last eight digits, and
-    // bas_ those eight digits, one a byte, the first in the lowest byte.
+    // bas_ those eight digits, one a byte, the last in the lowest byte.
     char dhaut_[32] = {};
     int nhaut_ = 0;
     std::uint64_t haut_ = 0;

@@ -19,10 +19,10 @@ constexpr std::size_t kLecture = 1 << 20;
 constexpr std::size_t kEcriture = 1 << 20;
 constexpr std::uint64_t kHuit = 100000000;
 // The eight decimal digits of w (below 10^8), leading zeros included, as
-// values 0 to 9 one a byte, the first digit in the lowest byte.
+// values 0 to 9 one a byte, the last digit in the lowest byte.
 inline std::uint64_t chiffres_huit(std::uint32_t w) {
     std::uint64_t d = 0;
-    for (int e = 7; e >= 0; --e) {
+    for (int e = 0; e < 8; ++e) {
         d |= static_cast<std::uint64_t>(w % 10) << (8 * e);
         w /= 10;
     }
@@ -222,17 +222,17 @@ void FluxListe::ajouter(std::int64_t p) {
         bool fait = false;
         if (grand_ >= 0 && ecart > 0 && ecart < kNbEcarts) {
             // The gap added to the last eight digits, one digit a byte (the
-            // first digit in the first byte), carries passed on towards the
-            // first byte; a carry out of it changes the high digits.
-            s = bas_ + ecarts.d[ecart];
-            for (;;) {
-                std::uint64_t c = ((s + 0x7676767676767676ull) & 0x8080808080808080ull) >> 7;
-                if (c == 0) {
-                    fait = true;
-                    break;
-                }
-                if (c & 1) break;
-                s = s - c * 10 + (c >> 8);
+            // last digit in the lowest byte). With 246 added to every byte,
+            // a digit sum of ten or more carries into the next byte by
+            // itself; the bytes that did not carry get their 246 back.
+            constexpr std::uint64_t kBiais = 0xF6F6F6F6F6F6F6F6ull;
+            std::uint64_t t = bas_ + ecarts.d[ecart];  // bytes at most 18
+            s = t + kBiais;
+            // A carry out of the first digit changes the high digits.
+            if (s >= t) {
+                std::uint64_t sorties = (s ^ t ^ kBiais) >> 8;  // bit 8i: byte i carried
+                s -= (~sorties & 0x0101010101010101ull) * 0xF6;
+                fait = true;
             }
         }
         if (!fait) {
@@ -247,7 +247,7 @@ void FluxListe::ajouter(std::int64_t p) {
         }
         bas_ = s;
         grand_ = p;
-        s |= 0x3030303030303030ull;
+        s = __builtin_bswap64(s) | 0x3030303030303030ull;
         std::memcpy(o + nhaut_, &s, 8);
         o[nhaut_ + 8] = ' ';
         nw_ += static_cast<std::size_t>(nhaut_) + 9;
