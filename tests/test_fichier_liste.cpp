@@ -1,5 +1,6 @@
-// The list file stream on its own: entries appended come out as plain decimal
-// with one blank, and parsing gives the same answers inside the buffer and at its end.
+// The list file stream: entries appended come out as plain decimal with one
+// blank, parsing gives the same answers inside the buffer and at its end, and
+// the engine counts what the stream wrote.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "commun.h"
+#include "etat.h"
 #include "fichier_liste.h"
+#include "moteur.h"
 
 using namespace essai;
 using namespace premiers;
@@ -117,4 +120,20 @@ TEST(FichierListe, AnalyseDesEntrees) {
             if (fin == FluxListe::kFin) EXPECT_EQ(l.position, position) << c.texte;
         }
     }
+}
+
+TEST(FichierListe, UneTeteRefaiteALOuvertureEstCompteeUneFois) {
+    // The stream itself writes 2 and 3 again when the head of the file is
+    // not theirs; the primes computed behind them take ranks 3 on.
+    dans_dossier_neuf();
+    ecrire("liste2.txt", "abc");
+    ecrire("NN2.txt", "2");
+    initialiser_fichiers();
+    initialiser_table();
+    demarrer(Position::reprise);
+    while (np < 5) rang_suivant();
+    cloturer();
+    fermer_liste();
+    EXPECT_EQ(lire("liste2.txt"), "2 3 5 7 11 ");
+    EXPECT_EQ(lire("NN2.txt"), "5");
 }
