@@ -1,6 +1,5 @@
-// The list file stream: entries appended come out as plain decimal with one
-// blank, parsing gives the same answers inside the buffer and at its end, and
-// the engine counts what the stream wrote.
+// The list file stream: appended entries in plain decimal with one blank, the same
+// parse inside the buffer and at its end, and the engine counting what it wrote.
 #include <gtest/gtest.h>
 
 #include <cstdint>
