@@ -110,8 +110,10 @@ u64 mot_du_crible(std::size_t w) {
 void cribler(u64 debut, u64 p, bool neuf) {
     if (debut > kMax) au_bout();
     u64 plafond = (p <= kRacineMax && p * p < kMax) ? p * p : kMax;
-    // Whole bytes up to plafond; a segment starts at most 29 below plafond
-    // (a prime lies between p and p * p), except at the top of the range.
+    // Whole bytes up to plafond. A segment starts at most one past plafond,
+    // and fewer than 30 numbers are left below plafond only at the top of
+    // the range (elsewhere a prime lies between p and p * p, far from its
+    // end): that last byte is then cut at plafond.
     std::size_t n = static_cast<std::size_t>(
         plafond + 1 - debut >= 30 * kOctets ? kOctets : (plafond + 1 - debut) / 30);
     bool partiel = n == 0;
