@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "etat.h"
+#include "fichier_liste.h"
 #include "moteur.h"
 
 namespace {
@@ -52,6 +54,13 @@ std::string dossier_neuf() {
 }
 
 using horloge = std::chrono::steady_clock;
+
+// An empty file at f.
+void ecrire_vide(const std::string& f) {
+    std::FILE* h = std::fopen(f.c_str(), "w");
+    if (!h) throw std::runtime_error("fopen");
+    std::fclose(h);
+}
 
 // One engine run of the ranked listing that brings the table to rank n, in
 // the folder d (the start-up steps included, as at a start of the program).
@@ -107,8 +116,55 @@ void BM_PremierApres(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The list file stream alone: n entries of ten digits or so appended and
+// written out, then parsed back, with no table behind them.
+std::int64_t entree_numero(std::int64_t e) { return 1000000007 + 22 * e + (e % 7) * 2; }
+
+void BM_Ecriture(benchmark::State& state) {
+    std::int64_t n = state.range(0);
+    std::string d = dossier_neuf();
+    std::string f = d + "/l.txt";
+    for (auto _ : state) {
+        ecrire_vide(f);
+        premiers::FluxListe flux;
+        auto t0 = horloge::now();
+        flux.ouvrir(f.c_str());
+        for (std::int64_t e = 0; e < n; ++e) flux.ajouter(entree_numero(e));
+        flux.fermer();
+        state.SetIterationTime(std::chrono::duration<double>(horloge::now() - t0).count());
+    }
+    fs::remove_all(d);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Lecture(benchmark::State& state) {
+    std::int64_t n = state.range(0);
+    std::string d = dossier_neuf();
+    std::string f = d + "/l.txt";
+    ecrire_vide(f);
+    {
+        premiers::FluxListe flux;
+        flux.ouvrir(f.c_str());
+        for (std::int64_t e = 0; e < n; ++e) flux.ajouter(entree_numero(e));
+    }
+    for (auto _ : state) {
+        premiers::FluxListe flux;
+        auto t0 = horloge::now();
+        flux.ouvrir(f.c_str());
+        flux.lire_depuis(0);
+        std::int64_t x = 0, somme = 0;
+        while (flux.lire_nombre(x) == premiers::FluxListe::kNombre) somme += x;
+        benchmark::DoNotOptimize(somme);
+        state.SetIterationTime(std::chrono::duration<double>(horloge::now() - t0).count());
+    }
+    fs::remove_all(d);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Ecriture)->Arg(10'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Lecture)->Arg(10'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Calcul)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Chargement)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PremierApres)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace premiers {
@@ -36,7 +35,7 @@ public:
     void ajouter(std::int64_t p);
     void ajouter_blanc();
     bool ecrire_attente();
-    std::int64_t en_attente() const { return nattente_; }  // entries not yet written out
+    std::int64_t en_attente() const { return nattente_; }  // entries not written out yet
     std::int64_t entrees_ecrites() const { return entrees_; }  // since ouvrir
     bool echec() const { return echec_; }
     std::int64_t fin_ecrite() { taille(); return fin_; }  // size without pending entries
@@ -49,11 +48,28 @@ private:
     std::int64_t lu_ = 0;   // file offset of rbuf_[0]
     std::size_t pl_ = 0;    // cursor inside rbuf_
     std::size_t tl_ = 0;    // valid bytes in rbuf_
-    // write side
-    std::string ecrits_;
+    // write side: pending bytes in wbuf_[0..nw_), with room behind them for
+    // one more entry written a whole block at a time
+    std::vector<char> wbuf_;
+    std::size_t nw_ = 0;
+    // The decimal digits of the last entry appended, dec_[0..ndec_), and a
+    // blank behind them: the next prime is mostly that one plus a small gap,
+    // added in decimal instead of converted afresh.
+    // Entries below 10^8 only.
+    char dec_[32] = {};
+    int ndec_ = 0;
+    std::int64_t dernier_ = -1;
+    // For larger entries: grand_ is the last one appended; dhaut_[0..nhaut_)
+    // holds the digits of haut_, the part above its last eight digits, and
+    // bas_ those eight digits, one a byte, the last in the lowest byte.
+    char dhaut_[32] = {};
+    int nhaut_ = 0;
+    std::uint64_t haut_ = 0;
+    std::uint64_t bas_ = 0;
+    std::int64_t grand_ = -1;
     std::int64_t fin_ = -1;      // size of the file as written, -1 unknown
     std::int64_t entrees_ = 0;   // entries written out since ouvrir
-    std::int64_t nattente_ = 0;  // entries in ecrits_
+    std::int64_t nattente_ = 0;  // entries in wbuf_
     bool echec_ = false;
 };
 

@@ -42,7 +42,8 @@ bool run_ouvert();
 void terminer_run();
 
 // The compute step's search: the first prime above Nprem[np], found with the
-// primes of the table. Nothing else depends on how it works inside.
+// primes of the table. Nothing else depends on how it works inside. Throws
+// Abandon, with a notice, when no prime is left below 2^63.
 std::int64_t premier_apres();
 
 // How many more slots the prime table may take within the memory the process

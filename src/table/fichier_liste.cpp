@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "sortie.h"
@@ -16,6 +17,29 @@ namespace premiers {
 namespace {
 constexpr std::size_t kLecture = 1 << 20;
 constexpr std::size_t kEcriture = 1 << 20;
+constexpr std::uint64_t kHuit = 100000000;
+// The eight decimal digits of w (below 10^8), leading zeros included, as
+// values 0 to 9 one a byte, the last digit in the lowest byte.
+inline std::uint64_t chiffres_huit(std::uint32_t w) {
+    std::uint64_t d = 0;
+    for (int e = 0; e < 8; ++e) {
+        d |= static_cast<std::uint64_t>(w % 10) << (8 * e);
+        w /= 10;
+    }
+    return d;
+}
+
+// The digits of every gap worth adding that way.
+constexpr std::int64_t kNbEcarts = 4096;
+struct Ecarts {
+    std::uint64_t d[kNbEcarts];
+    Ecarts() {
+        for (std::int64_t g = 0; g < kNbEcarts; ++g) d[g] = chiffres_huit(static_cast<std::uint32_t>(g));
+    }
+};
+const Ecarts ecarts;
+
+constexpr std::uint64_t kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 bool blanc(char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -29,8 +53,8 @@ bool FluxListe::ouvrir(const char* chemin) {
     rbuf_.resize(kLecture);
     lu_ = 0;
     pl_ = tl_ = 0;
-    ecrits_.clear();
-    ecrits_.reserve(kEcriture + 32);
+    wbuf_.resize(kEcriture + 2 * sizeof dec_);
+    nw_ = 0;
     fin_ = -1;
     entrees_ = nattente_ = 0;
     echec_ = false;
@@ -56,7 +80,7 @@ void FluxListe::lire_depuis(std::int64_t off) {
 
 bool FluxListe::remplir() {
     // Move the unread tail to the front, then read behind it.
-    if (!ecrits_.empty()) ecrire_attente();
+    if (nw_ > 0) ecrire_attente();
     if (pl_ > 0) {
         std::size_t reste = tl_ - pl_;
         if (reste > 0) std::memmove(rbuf_.data(), rbuf_.data() + pl_, reste);
@@ -77,7 +101,51 @@ bool FluxListe::remplir() {
 
 FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     if (fd_ < 0) return kAbime;
-    // White space first.
+    {
+        // Most entries lie well inside the buffer: the digits and the byte
+        // behind them are then read with no check of the buffer's end.
+        const char* b = rbuf_.data();
+        std::size_t q = pl_;
+        while (q < tl_ && blanc(b[q])) ++q;
+        if (tl_ - q >= 24) {
+            // The digits eight bytes at a time (at most three loads, all
+            // inside the buffer).
+            pl_ = q;
+            std::uint64_t v = 0;
+            std::size_t n = 0;
+            for (int morceau = 0; morceau < 3; ++morceau) {
+                std::uint64_t w;
+                std::memcpy(&w, b + q, 8);
+                // A byte is a digit when its high half is 3 and adding 6
+                // leaves it 3; carries only run towards later bytes.
+                std::uint64_t autre = ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                                      (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^
+                                       0x3030303030303030ull);
+                unsigned k = autre ? static_cast<unsigned>(__builtin_ctzll(autre)) / 8 : 8;
+                if (k > 0) {
+                    if (n + k > 19) return kAbime;
+                    // The k digits moved to the top bytes, zeros in front:
+                    // pairs, then fours, then all eight combined.
+                    std::uint64_t d = (w - 0x3030303030303030ull) << (8 * (8 - k));
+                    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+                    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+                    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+                    v = v * kPuissances[k] + d;
+                    n += k;
+                    q += k;
+                }
+                if (k < 8) break;
+            }
+            // At most 19 digits, so v did not wrap; then white space.
+            if (n == 0 || !blanc(b[q]) ||
+                v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return kAbime;
+            x = static_cast<std::int64_t>(v);
+            pl_ = q;
+            return kNombre;
+        }
+    }
+    // Near the end of the buffer: white space first.
     for (;;) {
         while (pl_ < tl_ && blanc(rbuf_[pl_])) ++pl_;
         if (pl_ < tl_) break;
@@ -127,7 +195,7 @@ std::int64_t FluxListe::taille() {
         struct stat st;
         fin_ = (fd_ >= 0 && ::fstat(fd_, &st) == 0) ? st.st_size : 0;
     }
-    return fin_ + static_cast<std::int64_t>(ecrits_.size());
+    return fin_ + static_cast<std::int64_t>(nw_);
 }
 
 bool FluxListe::tronquer(std::int64_t off) {
@@ -144,30 +212,106 @@ bool FluxListe::tronquer(std::int64_t off) {
 
 void FluxListe::ajouter(std::int64_t p) {
     if (echec_ || fd_ < 0) return;
-    char b[24];
-    int n = chiffres(p, b);
-    b[n++] = ' ';
-    ecrits_.append(b, static_cast<std::size_t>(n));
+    if (p >= static_cast<std::int64_t>(kHuit)) {
+        // The digits above the last eight change once in a long while: they
+        // are copied as they were, the last eight written behind them.
+        char* o = wbuf_.data() + nw_;
+        std::memcpy(o, dhaut_, 24);
+        std::int64_t ecart = p - grand_;
+        std::uint64_t s = 0;
+        bool fait = false;
+        if (grand_ >= 0 && ecart > 0 && ecart < kNbEcarts) {
+            // The gap added to the last eight digits, one digit a byte (the
+            // last digit in the lowest byte). With 246 added to every byte,
+            // a digit sum of ten or more carries into the next byte by
+            // itself; the bytes that did not carry get their 246 back.
+            constexpr std::uint64_t kBiais = 0xF6F6F6F6F6F6F6F6ull;
+            std::uint64_t t = bas_ + ecarts.d[ecart];  // bytes at most 18
+            s = t + kBiais;
+            // A carry out of the first digit changes the high digits.
+            if (s >= t) {
+                std::uint64_t sorties = (s ^ t ^ kBiais) >> 8;  // bit 8i: byte i carried
+                s -= (~sorties & 0x0101010101010101ull) * 0xF6;
+                fait = true;
+            }
+        }
+        if (!fait) {
+            std::uint64_t h = static_cast<std::uint64_t>(p) / kHuit;
+            std::uint32_t b = static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) - h * kHuit);
+            if (h != haut_) {
+                nhaut_ = chiffres(static_cast<std::int64_t>(h), dhaut_);
+                haut_ = h;
+                std::memcpy(o, dhaut_, 24);
+            }
+            s = chiffres_huit(b);
+        }
+        bas_ = s;
+        grand_ = p;
+        s = __builtin_bswap64(s) | 0x3030303030303030ull;
+        std::memcpy(o + nhaut_, &s, 8);
+        o[nhaut_ + 8] = ' ';
+        nw_ += static_cast<std::size_t>(nhaut_) + 9;
+        ++nattente_;
+        if (nw_ >= kEcriture) ecrire_attente();
+        return;
+    }
+    // The entry goes in as a whole block copied from dec_: what lies behind
+    // its blank is overwritten by the next entry, or never written out. The
+    // block is copied before dec_ changes, so that it is read long after it
+    // was last written.
+    char* o = wbuf_.data() + nw_;
+    std::memcpy(o, dec_, sizeof dec_);
+    std::int64_t ecart = p - dernier_;
+    if (dernier_ >= 0 && ecart > 0 && ecart < (1 << 20)) {
+        // Add the gap to the digits of the last entry, from the right, in
+        // both copies.
+        std::uint32_t retenue = static_cast<std::uint32_t>(ecart);
+        int e = ndec_ - 1;
+        while (retenue != 0) {
+            if (e < 0) {
+                // One more digit in front.
+                std::memmove(dec_ + 1, dec_, static_cast<std::size_t>(ndec_) + 1);
+                dec_[0] = '0';
+                ++ndec_;
+                e = 0;
+                std::memcpy(o, dec_, sizeof dec_);
+            }
+            std::uint32_t c = static_cast<std::uint32_t>(dec_[e] - '0') + retenue % 10;
+            retenue /= 10;
+            if (c >= 10) {
+                c -= 10;
+                ++retenue;
+            }
+            dec_[e] = o[e] = static_cast<char>('0' + c);
+            --e;
+        }
+    } else {
+        ndec_ = chiffres(p, dec_);
+        dec_[ndec_] = ' ';
+        std::memcpy(o, dec_, sizeof dec_);
+    }
+    dernier_ = p;
+    nw_ += static_cast<std::size_t>(ndec_) + 1;
     ++nattente_;
-    if (ecrits_.size() >= kEcriture) ecrire_attente();
+    if (nw_ >= kEcriture) ecrire_attente();
 }
 
 void FluxListe::ajouter_blanc() {
     if (echec_ || fd_ < 0) return;
-    ecrits_.push_back(' ');
+    wbuf_[nw_++] = ' ';
 }
 
 bool FluxListe::ecrire_attente() {
-    if (ecrits_.empty()) return !echec_;
+    if (nw_ == 0) return !echec_;
     if (echec_ || fd_ < 0) {
-        ecrits_.clear();
+        nw_ = 0;
         nattente_ = 0;
         return false;
     }
-    std::int64_t debut = taille() - static_cast<std::int64_t>(ecrits_.size());
+    std::int64_t debut = taille() - static_cast<std::int64_t>(nw_);
     std::size_t fait = 0;
-    while (fait < ecrits_.size()) {
-        ssize_t w = ::pwrite(fd_, ecrits_.data() + fait, ecrits_.size() - fait,
+    while (fait < nw_) {
+        ssize_t w = ::pwrite(fd_, wbuf_.data() + fait, nw_ - fait,
                              debut + static_cast<std::int64_t>(fait));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
@@ -176,9 +320,9 @@ bool FluxListe::ecrire_attente() {
             std::size_t garde = 0;
             std::int64_t entieres = 0;
             for (std::size_t q = 0; q < fait; ++q) {
-                if (ecrits_[q] == ' ') {
+                if (wbuf_[q] == ' ') {
                     garde = q + 1;
-                    if (q > 0 && ecrits_[q - 1] != ' ') ++entieres;
+                    if (q > 0 && wbuf_[q - 1] != ' ') ++entieres;
                 }
             }
             if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
@@ -188,16 +332,16 @@ bool FluxListe::ecrire_attente() {
             fin_ = debut + static_cast<std::int64_t>(garde);
             entrees_ += entieres;
             echec_ = true;
-            ecrits_.clear();
+            nw_ = 0;
             nattente_ = 0;
             return false;
         }
         fait += static_cast<std::size_t>(w);
     }
-    fin_ = debut + static_cast<std::int64_t>(ecrits_.size());
+    fin_ = debut + static_cast<std::int64_t>(nw_);
     entrees_ += nattente_;
     nattente_ = 0;
-    ecrits_.clear();
+    nw_ = 0;
     return true;
 }
 

@@ -156,9 +156,9 @@ bool preparer_ajout() {
         }
         if (!flux.blanc_avant(fin)) flux.ajouter_blanc();
         prepare = true;
-        // Entries this stream wrote before (a head rewritten at opening) are
-        // already among the nfic.
-        base_ajouts = nfic - flux.entrees_ecrites();
+        // Entries this stream appended already (a head rebuilt at opening)
+        // are among the nfic whole ones.
+        base_ajouts = nfic - flux.entrees_ecrites() - flux.en_attente();
     }
     std::int64_t ecrits = base_ajouts + flux.entrees_ecrites() + flux.en_attente();
     while (ecrits < np && !flux.echec()) {

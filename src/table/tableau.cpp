@@ -83,6 +83,9 @@ bool Tableau::essayer(std::size_t cap) {
                   ? mmap(nullptr, octets, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                   : mremap(d_, avant, octets, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return false;
+    // Large pages where the system gives them: a table of hundreds of
+    // millions of slots then costs a few hundred page faults, not millions.
+    if (octets >= (2u << 20)) madvise(p, octets, MADV_HUGEPAGE);
     d_ = static_cast<std::int64_t*>(p);
     cap_ = cap;
     return true;
