@@ -52,5 +52,7 @@ std::int64_t place_table();
 // For a request that needs the table to reach rank rang: abandons it at once,
 // with a notice, when that table would not fit in memory.
 void exiger_place(std::int64_t rang);
+// The notice that a request is abandoned for want of memory.
+void avis_memoire();
 
 }  // namespace premiers

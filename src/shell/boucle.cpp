@@ -2,6 +2,8 @@
 // features it calls, and the explanation screen of choice 5.
 #include <cstring>
 
+#include <new>
+
 #include "etat.h"
 #include "moteur.h"
 #include "signaux.h"
@@ -77,6 +79,13 @@ void boucle() {
             np = npmax;
             Npremnp = Npremmax;
             if (x.interruption) sortie << "\n";
+        } catch (const std::bad_alloc&) {
+            // Memory ran out outside the table itself (a sieve's working
+            // arrays, big numbers): the same way out as when the table is full.
+            avis_memoire();
+            terminer_run();
+            np = npmax;
+            Npremnp = Npremmax;
         }
     }
     terminer(1);

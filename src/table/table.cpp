@@ -126,8 +126,7 @@ void recompter() {
 }
 
 [[noreturn]] void abandon_memoire() {
-    avis("memoire insuffisante pour cette demande, abandon (" + std::to_string(npmax) +
-         " nombres premiers gardes).");
+    avis_memoire();
     throw Abandon{false};
 }
 
@@ -340,6 +339,11 @@ void fermer_liste() {
 }
 
 bool run_ouvert() { return ouvert; }
+
+void avis_memoire() {
+    avis("memoire insuffisante pour cette demande, abandon (" + std::to_string(npmax) +
+         " nombres premiers gardes).");
+}
 
 std::int64_t place_table() { return Nprem.place(); }
 
