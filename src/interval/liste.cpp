@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "crible30.h"
 #include "etat.h"
 #include "moteur.h"
 #include "signaux.h"
@@ -16,11 +17,10 @@ int compter = 0, w1 = 0, prem1 = 0;
 
 namespace {
 
-using u64 = unsigned long long;
+using u64 = std::uint64_t;
 
 // Below this many candidates each one is simply tried by division.
 constexpr std::int64_t kSeuilCrible = 256;
-constexpr u64 kSegment = 1 << 18;  // odd numbers per sieve segment
 
 // The primes found, counted in 64 bits: a wide range may hold more primes
 // than the int w1 can count (pi(10^11) is above 2^31).
@@ -30,6 +30,33 @@ void trouve(std::int64_t p) {
     ++effectif;
     w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
     if (compter == 0) sortie << " " << p << " , ";
+}
+
+// The primes of a sieved segment, each written as " ", its digits and " , ",
+// gathered in a buffer of their own before they go to the output.
+void ecrire_segment(const intervalle::Crible30& crible) {
+    char tampon[1 << 14];
+    std::size_t t = 0;
+    std::int64_t n = 0;
+    const u64 base = crible.base();
+    const std::size_t nm = (crible.octets() + 7) / 8;
+    for (std::size_t w = 0; w < nm; ++w) {
+        for (u64 x = crible.mot(w); x != 0; x &= x - 1) {
+            unsigned b = static_cast<unsigned>(__builtin_ctzll(x));
+            u64 p = base + 30 * (8 * w + b / 8) + intervalle::kReste[b % 8];
+            if (t > sizeof tampon - 32) {
+                sortie << std::string_view(tampon, t);
+                t = 0;
+            }
+            tampon[t++] = ' ';
+            t += static_cast<std::size_t>(chiffres(static_cast<std::int64_t>(p), tampon + t));
+            std::memcpy(tampon + t, " , ", 3);
+            t += 3;
+            ++n;
+        }
+    }
+    sortie << std::string_view(tampon, t);
+    effectif += n;
 }
 
 // Trial division of the odd candidate c >= 5 by the table's primes in rank
@@ -107,50 +134,27 @@ void par_crible(std::int64_t dernier) {
         return;
     }
 
-    // Each sieving prime keeps the offset of its next odd multiple from one
-    // segment to the next; primes join as the segments pass their squares.
-    struct Criblant {
-        u64 q, x;
-    };
-    std::vector<Criblant> criblants;
-    std::int64_t rang_suivant_crible = 2;
-    std::vector<unsigned char> crible(kSegment);
-    const u64 fin_crible = static_cast<u64>(haut) - 2;  // sift the odd numbers below haut
-    const u64 lo0 = static_cast<u64>(premier_c);
-    for (u64 lo = lo0; lo <= fin_crible; lo += 2 * kSegment) {
-        u64 hi = lo + 2 * (kSegment - 1);
-        if (hi > fin_crible) hi = fin_crible;
-        u64 m = (hi - lo) / 2 + 1;
-        while (rang_suivant_crible <= npmax) {
-            u64 q = static_cast<u64>(Nprem[rang_suivant_crible]);
-            if (q * q > hi) break;
-            // The first odd multiple of q at or after lo, and never q itself.
-            u64 s = lo % q == 0 ? lo : lo + (q - lo % q);
-            if (s % 2 == 0) s += q;
-            if (s < q * q) s = q * q;
-            criblants.push_back({q, (s - lo) / 2});
-            ++rang_suivant_crible;
-        }
-        std::memset(crible.data(), 0, m);
-        for (Criblant& c : criblants) {
-            u64 x = c.x;
-            for (; x < m; x += c.q) crible[x] = 1;
-            c.x = x >= kSegment ? x - kSegment : 0;  // below only past the last segment
-        }
-        verifier_signal();
-        // Sifting leaves the table as it is: the close out after each of this
-        // segment's candidates finds the same state, so one stands for all.
-        debu1 = static_cast<std::int64_t>(hi);
-        stop3 = crible[m - 1] ? 2 : 1;
-        apres_candidat();
-        if (compter == 0) {
-            for (u64 x = 0; x < m; ++x)
-                if (!crible[x]) trouve(static_cast<std::int64_t>(lo + 2 * x));
-        } else {
-            std::int64_t n = 0;
-            for (u64 x = 0; x < m; ++x) n += crible[x] == 0;
-            effectif += n;
-            w1 = static_cast<int>(effectif);
+    // The odd numbers below haut: those of them that 3 or 5 divide are
+    // composite, but for 5 itself; the rest are sifted on the wheel.
+    if (haut > premier_c) {
+        const u64 lo = static_cast<u64>(premier_c);
+        intervalle::Crible30 crible(lo, static_cast<u64>(haut) - 2);
+        bool cinq = lo == 5;
+        while (crible.suivant()) {
+            verifier_signal();
+            // Sifting leaves the table as it is: the close out after each of
+            // this segment's candidates finds the same state, so one stands
+            // for all.
+            const u64 d = crible.dernier();  // odd, the segment's last candidate
+            debu1 = static_cast<std::int64_t>(d);
+            bool p = d % 3 != 0 && d % 5 != 0 && crible.premier(d);
+            stop3 = p ? 1 : 2;
+            apres_candidat();
+            if (cinq) trouve(5);
+            cinq = false;
+            if (compter == 0) ecrire_segment(crible);
+            else effectif += crible.effectif();
+            w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
         }
     }
     // haut and the composites above it were tried and closed out already.

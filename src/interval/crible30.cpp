@@ -1,0 +1,186 @@
+// The interval listing's sieve: a mod-30 wheel of one bit per number, 64 KiB
+// segments laid from a pattern of 7 to 19, then the table's primes crossing off.
+#include "crible30.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "etat.h"
+
+namespace premiers::intervalle {
+
+namespace {
+
+// From the number prime to 30 of remainder kReste[j] to the next one.
+constexpr u64 kPas[8] = {6, 4, 2, 4, 2, 4, 6, 2};
+
+constexpr int indice(u64 r) {
+    for (int b = 0; b < 8; ++b)
+        if (kReste[b] == r) return b;
+    return -1;
+}
+
+// For a prime q = 30a + kReste[r] and a multiple q * m with m = kReste[j]
+// modulo 30: the bit of q * m in its byte, and the bytes from q * m to the
+// next multiple q * (m + kPas[j]), less a * kPas[j].
+struct Roue {
+    unsigned char masque[8][8];
+    unsigned char retenue[8][8];
+    // The same over the first e steps of a round begun at j = 0.
+    unsigned cumul[8][8];
+    constexpr Roue() : masque{}, retenue{}, cumul{} {
+        for (int r = 0; r < 8; ++r) {
+            unsigned c = 0;
+            for (int j = 0; j < 8; ++j) {
+                u64 s = kReste[r] * kReste[j] % 30;
+                masque[r][j] = static_cast<unsigned char>(1u << indice(s));
+                retenue[r][j] = static_cast<unsigned char>((s + kReste[r] * kPas[j]) / 30);
+                cumul[r][j] = c;
+                c += retenue[r][j];
+            }
+        }
+    }
+};
+constexpr Roue roue;
+// Steps of m over the first e steps of a round: {0, 6, 10, 12, 16, 18, 22, 28}.
+constexpr unsigned kDebut[8] = {0, 6, 10, 12, 16, 18, 22, 28};
+
+// The multiples of 7 to 19 come from a pattern: which of them divide the
+// numbers of byte k depends only on k modulo their product.
+constexpr std::size_t kPeriode = 7 * 11 * 13 * 17 * 19;
+const unsigned char* motif() {
+    static const std::vector<unsigned char> m = [] {
+        std::vector<unsigned char> v(kPeriode + Crible30::kOctets);
+        for (std::size_t k = 0; k < v.size(); ++k)
+            for (int b = 0; b < 8; ++b) {
+                u64 n = 30 * k + kReste[b];
+                if (n % 7 == 0 || n % 11 == 0 || n % 13 == 0 || n % 17 == 0 || n % 19 == 0)
+                    v[k] |= static_cast<unsigned char>(1u << b);
+            }
+        return v;
+    }();
+    return m.data();
+}
+// The first table rank sieved by crossing off: Nprem[9] = 23.
+constexpr std::int64_t kPremierRang = 9;
+
+// Crosses off the multiples of one prime in the n bytes of s; its state then
+// stands for the next segment. Whole rounds of eight multiples span exactly
+// q bytes, their offsets and bits fixed by the remainder R of q.
+template <int R>
+inline void croiser(unsigned char* s, u64 n, std::uint32_t& ko, std::uint8_t& jo, u64 a) {
+    u64 k = ko;
+    unsigned j = jo;
+    for (; j != 0 && k < n; j = (j + 1) & 7) {
+        s[k] |= roue.masque[R][j];
+        k += a * kPas[j] + roue.retenue[R][j];
+    }
+    if (j == 0) {
+        const u64 q = 30 * a + kReste[R];
+        const u64 o1 = a * kDebut[1] + roue.cumul[R][1], o2 = a * kDebut[2] + roue.cumul[R][2],
+                  o3 = a * kDebut[3] + roue.cumul[R][3], o4 = a * kDebut[4] + roue.cumul[R][4],
+                  o5 = a * kDebut[5] + roue.cumul[R][5], o6 = a * kDebut[6] + roue.cumul[R][6],
+                  o7 = a * kDebut[7] + roue.cumul[R][7];
+        for (; k + o7 < n; k += q) {
+            unsigned char* p = s + k;
+            p[0] |= roue.masque[R][0];
+            p[o1] |= roue.masque[R][1];
+            p[o2] |= roue.masque[R][2];
+            p[o3] |= roue.masque[R][3];
+            p[o4] |= roue.masque[R][4];
+            p[o5] |= roue.masque[R][5];
+            p[o6] |= roue.masque[R][6];
+            p[o7] |= roue.masque[R][7];
+        }
+        for (; k < n; j = (j + 1) & 7) {
+            s[k] |= roue.masque[R][j];
+            k += a * kPas[j] + roue.retenue[R][j];
+        }
+    }
+    ko = static_cast<std::uint32_t>(k - n);
+    jo = static_cast<std::uint8_t>(j);
+}
+
+u64 suivant_premier_a_30(u64 m) {
+    while (m % 2 == 0 || m % 3 == 0 || m % 5 == 0) ++m;
+    return m;
+}
+
+}  // namespace
+
+Crible30::Crible30(u64 lo, u64 fin)
+    : lo_(lo), fin_(fin), base_(lo / 30 * 30), rang_(kPremierRang), crible_(kOctets + 8) {
+    motif();
+}
+
+void Crible30::joindre(u64 hi) {
+    while (rang_ <= npmax) {
+        u64 q = static_cast<u64>(Nprem[rang_]);
+        if (q * q > hi) break;
+        // The first multiple q * m at least the segment's start, and at
+        // least q * q (smaller multiples have a smaller prime factor), with m
+        // prime to 30.
+        u64 m = q;
+        if (q * q < base_) m = suivant_premier_a_30((base_ + q - 1) / q);
+        criblants_.push_back({static_cast<std::uint32_t>(q / 30),
+                              static_cast<std::uint32_t>((q * m - base_) / 30),
+                              static_cast<std::uint8_t>(indice(q % 30)),
+                              static_cast<std::uint8_t>(indice(m % 30))});
+        ++rang_;
+    }
+}
+
+bool Crible30::suivant() {
+    if (!premier_segment_) base_ += 30 * noctets_;
+    if (base_ > fin_) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<u64>(kOctets, (fin_ - base_) / 30 + 1));
+    noctets_ = n;
+    dernier_ = std::min(fin_, base_ + 30 * n - 1);
+    joindre(dernier_);
+
+    unsigned char* s = crible_.data();
+    std::memcpy(s, motif() + (base_ / 30) % kPeriode, n);
+    // The pattern marks 7 to 19 themselves.
+    if (base_ == 0) s[0] &= static_cast<unsigned char>(~0x3Eu);
+    for (Criblant& c : criblants_) {
+        switch (c.r) {
+        case 0: croiser<0>(s, n, c.k, c.j, c.a); break;
+        case 1: croiser<1>(s, n, c.k, c.j, c.a); break;
+        case 2: croiser<2>(s, n, c.k, c.j, c.a); break;
+        case 3: croiser<3>(s, n, c.k, c.j, c.a); break;
+        case 4: croiser<4>(s, n, c.k, c.j, c.a); break;
+        case 5: croiser<5>(s, n, c.k, c.j, c.a); break;
+        case 6: croiser<6>(s, n, c.k, c.j, c.a); break;
+        default: croiser<7>(s, n, c.k, c.j, c.a); break;
+        }
+    }
+    // Numbers outside the range, at either end, count as composite.
+    if (premier_segment_)
+        for (int b = 0; b < 8; ++b)
+            if (base_ + kReste[b] < lo_) s[0] |= static_cast<unsigned char>(1u << b);
+    for (int b = 0; b < 8; ++b)
+        if (base_ + 30 * (n - 1) + kReste[b] > fin_) s[n - 1] |= static_cast<unsigned char>(1u << b);
+    std::memset(s + n, 0xFF, 8);
+    premier_segment_ = false;
+    return true;
+}
+
+u64 Crible30::mot(std::size_t w) const {
+    u64 x;
+    std::memcpy(&x, crible_.data() + 8 * w, 8);
+    return ~x;
+}
+
+std::int64_t Crible30::effectif() const {
+    std::int64_t t = 0;
+    const std::size_t nm = (noctets_ + 7) / 8;
+    for (std::size_t w = 0; w < nm; ++w) t += __builtin_popcountll(mot(w));
+    return t;
+}
+
+bool Crible30::premier(u64 n) const {
+    u64 d = n - base_;
+    return !(crible_[d / 30] >> indice(d % 30) & 1);
+}
+
+}  // namespace premiers::intervalle
