@@ -34,15 +34,18 @@ public:
     std::int64_t effectif() const;
     bool premier(u64 n) const;  // n in the segment, prime to 30
 
-    static constexpr std::size_t kOctets = 1 << 16;
+    // 256 KiB: a segment stays in the second-level cache, and is long enough
+    // that the work of each sieving prime between two segments weighs little.
+    static constexpr std::size_t kOctets = 1 << 18;
 
-private:
     struct Criblant {
         std::uint32_t a;  // q / 30
         std::uint32_t k;  // byte of its next multiple, from the segment's start
         std::uint8_t r;   // index of q mod 30 in kReste
         std::uint8_t j;   // index of that multiple's cofactor mod 30
     };
+
+private:
     void joindre(u64 hi);
 
     u64 lo_, fin_;
