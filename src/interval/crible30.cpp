@@ -193,11 +193,10 @@ bool Crible30::suivant() {
         const unsigned char* m3 = mo.m3.a(base_);
         for (std::size_t k = 0; k < n; ++k) s[k] = m1[k] | m2[k] | m3[k];
     }
-    // The patterns mark 7 to 43 themselves.
-    if (base_ == 0) {
-        s[0] &= static_cast<unsigned char>(~0xFEu);
-        s[1] &= static_cast<unsigned char>(~0x0Fu);
-    }
+    // The patterns mark 7 to 29 (in the numbers' byte 0) and 31 to 43 (byte
+    // 1) themselves.
+    if (base_ == 0) s[0] &= static_cast<unsigned char>(~0xFEu);
+    if (base_ <= 30 && base_ + 30 * n > 30) s[1 - base_ / 30] &= static_cast<unsigned char>(~0x0Fu);
     for (Criblant& c : criblants_) croiser(s, n, c);
     // Numbers outside the range, at either end, count as composite.
     if (premier_segment_)
