@@ -251,3 +251,9 @@ TEST(Intervalle, PlusieursSegmentsContreUnCribleDuTest) {
     EXPECT_EQ(d.premiers, s.premiers);
     EXPECT_EQ(d.rangs, s.rangs);
 }
+
+TEST(Intervalle, ListeAuPassageDe10Puissance16) {
+    // The digits of the primes around 10^16, written in two parts of which
+    // the lower one has leading zeros; the divisors reach 10^8.
+    verifier(9999999999999501, 10000000000000700);
+}

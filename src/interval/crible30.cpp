@@ -1,5 +1,5 @@
-// The interval listing's sieve: a mod-30 wheel of one bit per number, 64 KiB
-// segments laid from a pattern of 7 to 19, then the table's primes crossing off.
+// The interval listing's sieve: a mod-30 wheel of one bit per number, 256 KiB
+// segments laid from patterns of 7 to 43, then the table's primes crossing off.
 #include "crible30.h"
 
 #include <algorithm>

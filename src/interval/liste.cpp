@@ -2,7 +2,7 @@
 // choice 3).
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "crible30.h"
 #include "etat.h"
@@ -32,9 +32,51 @@ void trouve(std::int64_t p) {
     if (compter == 0) sortie << " " << p << " , ";
 }
 
+// Writes " ", the digits of p and " , ". The digits below 10^8 come as four
+// pairs from a table; those above change only every 10^8 numbers, and are
+// kept as text from one prime to the next.
+class Ecrivain {
+public:
+    // At most 24 bytes at o.
+    std::size_t ecrire(u64 p, char* o) {
+        const u64 h = p / 100000000;
+        const unsigned l = static_cast<unsigned>(p % 100000000);
+        if (h != haut_) {
+            haut_ = h;
+            nhaut_ = h != 0 ? static_cast<std::size_t>(chiffres(static_cast<std::int64_t>(h), prefixe_)) : 0;
+        }
+        o[0] = ' ';
+        std::memcpy(o + 1, prefixe_, 12);  // the bytes past the digits are overwritten next
+        std::size_t t = 1 + nhaut_;
+        char huit[8];
+        const unsigned a = l / 10000, b = l % 10000;
+        std::memcpy(huit, kPaires + 2 * (a / 100), 2);
+        std::memcpy(huit + 2, kPaires + 2 * (a % 100), 2);
+        std::memcpy(huit + 4, kPaires + 2 * (b / 100), 2);
+        std::memcpy(huit + 6, kPaires + 2 * (b % 100), 2);
+        std::size_t z = 0;  // leading zeros, dropped when nothing stands before
+        if (nhaut_ == 0)
+            z = l >= 10000000 ? 0 : l >= 1000000 ? 1 : l >= 100000 ? 2 : l >= 10000 ? 3 : l >= 1000 ? 4
+              : l >= 100 ? 5 : l >= 10 ? 6 : 7;
+        std::memcpy(o + t, huit + z, 8);
+        t += 8 - z;
+        std::memcpy(o + t, " , ", 3);
+        return t + 3;
+    }
+
+private:
+    static constexpr char kPaires[201] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    u64 haut_ = ~u64{0};
+    char prefixe_[20] = {};  // the digits of haut_, at most 11 of them
+    std::size_t nhaut_ = 0;
+};
+
 // The primes of a sieved segment, each written as " ", its digits and " , ",
 // gathered in a buffer of their own before they go to the output.
-void ecrire_segment(const intervalle::Crible30& crible) {
+void ecrire_segment(const intervalle::Crible30& crible, Ecrivain& ecrit) {
     char tampon[1 << 14];
     std::size_t t = 0;
     std::int64_t n = 0;
@@ -43,15 +85,11 @@ void ecrire_segment(const intervalle::Crible30& crible) {
     for (std::size_t w = 0; w < nm; ++w) {
         for (u64 x = crible.mot(w); x != 0; x &= x - 1) {
             unsigned b = static_cast<unsigned>(__builtin_ctzll(x));
-            u64 p = base + 30 * (8 * w + b / 8) + intervalle::kReste[b % 8];
             if (t > sizeof tampon - 32) {
                 sortie << std::string_view(tampon, t);
                 t = 0;
             }
-            tampon[t++] = ' ';
-            t += static_cast<std::size_t>(chiffres(static_cast<std::int64_t>(p), tampon + t));
-            std::memcpy(tampon + t, " , ", 3);
-            t += 3;
+            t += ecrit.ecrire(base + 30 * (8 * w + b / 8) + intervalle::kReste[b % 8], tampon + t);
             ++n;
         }
     }
@@ -140,6 +178,7 @@ void par_crible(std::int64_t dernier) {
         const u64 lo = static_cast<u64>(premier_c);
         intervalle::Crible30 crible(lo, static_cast<u64>(haut) - 2);
         bool cinq = lo == 5;
+        Ecrivain ecrit;
         while (crible.suivant()) {
             verifier_signal();
             // Sifting leaves the table as it is: the close out after each of
@@ -152,7 +191,7 @@ void par_crible(std::int64_t dernier) {
             apres_candidat();
             if (cinq) trouve(5);
             cinq = false;
-            if (compter == 0) ecrire_segment(crible);
+            if (compter == 0) ecrire_segment(crible, ecrit);
             else effectif += crible.effectif();
             w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
         }
