@@ -1,5 +1,5 @@
 // Benchmarks of the interval listing's sieve: counts up to 10^9 and 10^10 and
-// over 10^9 numbers from 10^12, and the full list of the primes up to 10^8.
+// over 10^9 numbers from 10^12 and 10^15, and the full list up to 10^8.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -71,11 +71,14 @@ void mesurer(benchmark::State& state, std::int64_t rangs, const std::string& rep
     for (auto _ : state) state.SetIterationTime(une_fois(rangs, reponses));
 }
 
-// pi(10^5.5) = 3401, pi(10^5) = 9592, pi(1000500) = 78537, pi(10^4) = 1229:
+// About the ranks of the primes near the roots of the upper bounds (pi(10^4.5)
+// = 3401, pi(10^5) = 9592, pi(10^6) = 78498, pi(10^7.5) near 1.95 * 10^6,
+// pi(10^4) = 1229); the listing computes the few that may be missing.
 // a few ranks more than the roots of the upper bounds.
 void BM_CompteJusqua1e9(benchmark::State& s) { mesurer(s, 3410, "1 1000000000 1"); }
 void BM_CompteJusqua1e10(benchmark::State& s) { mesurer(s, 9600, "1 10000000000 1"); }
 void BM_Compte1e9A1e12(benchmark::State& s) { mesurer(s, 78550, "1000000000000 1001000000000 1"); }
+void BM_Compte1e9A1e15(benchmark::State& s) { mesurer(s, 1951000, "1000000000000000 1000001000000000 1"); }
 void BM_ListeJusqua1e8(benchmark::State& s) { mesurer(s, 1240, "1 100000000 0"); }
 
 }  // namespace
@@ -83,6 +86,7 @@ void BM_ListeJusqua1e8(benchmark::State& s) { mesurer(s, 1240, "1 100000000 0");
 BENCHMARK(BM_CompteJusqua1e9)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CompteJusqua1e10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Compte1e9A1e12)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Compte1e9A1e15)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListeJusqua1e8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

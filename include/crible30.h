@@ -47,6 +47,12 @@ public:
 
 private:
     void joindre(u64 hi);
+    // Puts a large prime whose next multiple lies in segment s or after it
+    // in the bucket of that segment.
+    void ranger(Criblant c, u64 s);
+    // From this q / 30 on, a prime hits a segment about once at most: it
+    // waits in a bucket for the segments it hits.
+    static constexpr std::uint32_t kGrand = kOctets / 4;
 
     u64 lo_, fin_;
     u64 base_;
@@ -54,7 +60,10 @@ private:
     u64 dernier_ = 0;
     bool premier_segment_ = true;
     std::int64_t rang_ = 0;  // the table rank of the next prime to join
-    std::vector<Criblant> criblants_;
+    std::vector<Criblant> criblants_;  // the smaller primes, for every segment
+    u64 segment_ = 0;                   // the number of the segment sieved next
+    std::vector<std::vector<Criblant>> seaux_;  // by segment number, modulo their count
+    std::vector<Criblant> attente_;
     std::vector<unsigned char> crible_;
 };
 

@@ -139,3 +139,16 @@ TEST(Crible30, HautDesSoixanteQuatreBits) {
     EXPECT_EQ(v, attendus(c - 3000001, c + 2000000, q));
     EXPECT_EQ(std::count(v.begin(), v.end(), c), 0);
 }
+
+TEST(Crible30, GrandsPremiersEnAttenteDeSegmentEnSegment) {
+    // Primes above 2 * 10^6 take over 2^18 bytes per round: they wait in
+    // buckets for the segments they hit, over four segments here, some of
+    // them hitting one segment twice and the next one not at all.
+    std::vector<u64> q = petits(1 << 16);
+    for (long p : premiers_jusqua(2100000))
+        if (p > 1990000) q.push_back(static_cast<u64>(p));
+    tenir(q);
+    const u64 seg = 30 * intervalle::Crible30::kOctets;
+    const u64 lo = 4500000000007;
+    EXPECT_EQ(obtenus(lo, lo + 3 * seg + 2222), attendus(lo, lo + 3 * seg + 2222, q));
+}

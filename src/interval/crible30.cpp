@@ -3,6 +3,7 @@
 #include "crible30.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "etat.h"
@@ -157,6 +158,12 @@ u64 suivant_premier_a_30(u64 m) {
 
 Crible30::Crible30(u64 lo, u64 fin)
     : lo_(lo), fin_(fin), base_(lo / 30 * 30), rang_(kPremierRang), crible_(kOctets + 8) {
+    // A large prime's next multiple lies at most 6 * (q / 30) + 1 bytes
+    // ahead, q below 2^32: one bucket for each segment it may fall in.
+    const u64 a = (static_cast<u64>(std::sqrt(static_cast<double>(fin))) + 2) / 30;
+    std::size_t nb = 2;
+    while (nb < (6 * a + 1) / kOctets + 2) nb *= 2;
+    seaux_.resize(nb);
     motifs();
 }
 
@@ -169,12 +176,20 @@ void Crible30::joindre(u64 hi) {
         // prime to 30.
         u64 m = q;
         if (q * q < base_) m = suivant_premier_a_30((base_ + q - 1) / q);
-        criblants_.push_back({static_cast<std::uint32_t>(q / 30),
-                              static_cast<std::uint32_t>((q * m - base_) / 30),
-                              static_cast<std::uint8_t>(indice(q % 30)),
-                              static_cast<std::uint8_t>(indice(m % 30))});
+        Criblant c{static_cast<std::uint32_t>(q / 30), static_cast<std::uint32_t>((q * m - base_) / 30),
+                   static_cast<std::uint8_t>(indice(q % 30)), static_cast<std::uint8_t>(indice(m % 30))};
+        if (c.a < kGrand) criblants_.push_back(c);
+        else ranger(c, segment_);
         ++rang_;
     }
+}
+
+void Crible30::ranger(Criblant c, u64 s) {
+    // c.k counts from the start of segment s; every segment but the last is
+    // kOctets long.
+    s += c.k / kOctets;
+    c.k %= kOctets;
+    seaux_[s & (seaux_.size() - 1)].push_back(c);
 }
 
 bool Crible30::suivant() {
@@ -198,6 +213,15 @@ bool Crible30::suivant() {
     if (base_ == 0) s[0] &= static_cast<unsigned char>(~0xFEu);
     if (base_ <= 30 && base_ + 30 * n > 30) s[1 - base_ / 30] &= static_cast<unsigned char>(~0x0Fu);
     for (Criblant& c : criblants_) croiser(s, n, c);
+    // The large primes waiting for this segment: each crosses off its
+    // multiples here, then waits for the segment of its next one.
+    std::vector<Criblant>& seau = seaux_[segment_ & (seaux_.size() - 1)];
+    attente_.swap(seau);
+    for (Criblant& c : attente_) {
+        croiser(s, n, c);
+        ranger(c, segment_ + 1);
+    }
+    attente_.clear();
     // Numbers outside the range, at either end, count as composite.
     if (premier_segment_)
         for (int b = 0; b < 8; ++b)
@@ -206,6 +230,7 @@ bool Crible30::suivant() {
         if (base_ + 30 * (n - 1) + kReste[b] > fin_) s[n - 1] |= static_cast<unsigned char>(1u << b);
     std::memset(s + n, 0xFF, 8);
     premier_segment_ = false;
+    ++segment_;
     return true;
 }
 
