@@ -74,7 +74,6 @@ void mesurer(benchmark::State& state, std::int64_t rangs, const std::string& rep
 // About the ranks of the primes near the roots of the upper bounds (pi(10^4.5)
 // = 3401, pi(10^5) = 9592, pi(10^6) = 78498, pi(10^7.5) near 1.95 * 10^6,
 // pi(10^4) = 1229); the listing computes the few that may be missing.
-// a few ranks more than the roots of the upper bounds.
 void BM_CompteJusqua1e9(benchmark::State& s) { mesurer(s, 3410, "1 1000000000 1"); }
 void BM_CompteJusqua1e10(benchmark::State& s) { mesurer(s, 9600, "1 10000000000 1"); }
 void BM_Compte1e9A1e12(benchmark::State& s) { mesurer(s, 78550, "1000000000000 1001000000000 1"); }
