@@ -187,3 +187,73 @@ TEST(Intervalle, CtrlCArreteUnLongComptage) {
     ASSERT_TRUE(r.compte);
     EXPECT_EQ(r.liste, liste_de(std::stol(*r.compte)));
 }
+
+TEST(Intervalle, BornesInferieuresDe1A40) {
+    // Wide enough for the sieve, the lower bound at each of the small numbers
+    // (the patterns' primes 7 to 43 among them) and the upper one at varied
+    // remainders modulo 30.
+    for (long long lo = 1; lo <= 40; ++lo) verifier(lo, lo + 600 + (lo * 7) % 30);
+}
+
+TEST(Intervalle, BoutsARestesQuelconquesModulo30) {
+    // Both ends at every remainder modulo 30, at 10^9 and at 10^12.
+    for (long long depart : {1000000020LL, 1000000000000LL - 1410})
+        for (long long r = 0; r < 30; ++r) verifier(depart + r, depart + 1200 + (29 - r));
+}
+
+namespace {
+
+// The primes of [lo, hi] by a plain sieve of a byte per number, and the table
+// rank of the listing: a candidate's division never reaches further than
+// that of the largest prime c of the range (c has the largest root of
+// them), except for the composites above c, divided here one by one.
+Attendu attendu_crible(long long lo, long long hi) {
+    Attendu a;
+    const auto& p = jusqua(static_cast<long>(std::sqrt(static_cast<double>(hi))) + 100);
+    std::vector<char> compose(hi - lo + 1, 0);
+    for (long q : p) {
+        if (1LL * q * q > hi) break;
+        for (long long n = std::max(1LL * q * q, (lo + q - 1) / q * q); n <= hi; n += q) compose[n - lo] = 1;
+    }
+    for (long long n = std::max(lo, 2LL); n <= hi; ++n)
+        if (!compose[n - lo]) a.premiers.push_back(n);
+    long long c = hi % 2 ? hi : hi - 1;
+    for (; c >= std::max(lo, 5LL); c -= 2) {
+        long long r = static_cast<long long>(std::sqrt(static_cast<double>(c)));
+        std::size_t k = 0;
+        while (c % p[k] != 0 && r >= p[k]) ++k;
+        a.rangs = std::max(a.rangs, static_cast<long>(k) + 1);
+        if (c % p[k] != 0) break;
+    }
+    return a;
+}
+
+}  // namespace
+
+TEST(Intervalle, PlusieursSegmentsContreUnCribleDuTest) {
+    // A segment of the program's sieve spans 30 * 2^18 numbers: two whole
+    // ones and a part from the bottom, and a range astride two at 10^12,
+    // in both display modes, the files as division would leave them.
+    for (auto [lo, hi] : {std::pair<long long, long long>{1, 17000000}, {999996000007, 1000004100001}}) {
+        Attendu a = attendu_crible(lo, hi);
+        for (int compter : {0, 1}) {
+            SCOPED_TRACE("bounds " + std::to_string(lo) + " " + std::to_string(hi) + ", mode " +
+                         std::to_string(compter));
+            auto r = lancer(reponses(lo, hi, compter));
+            EXPECT_TRUE(r.sortie == sortie_attendue(a, compter));  // megabytes: no dump
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_EQ(r.compte, std::to_string(a.rangs));
+            EXPECT_TRUE(r.liste == liste_de(a.rangs));
+        }
+    }
+    // The test's own sieve against its division.
+    Attendu d = attendu(999999000001, 999999030001), s = attendu_crible(999999000001, 999999030001);
+    EXPECT_EQ(d.premiers, s.premiers);
+    EXPECT_EQ(d.rangs, s.rangs);
+}
+
+TEST(Intervalle, ListeAuPassageDe10Puissance16) {
+    // The digits of the primes around 10^16, written in two parts of which
+    // the lower one has leading zeros; the divisors reach 10^8.
+    verifier(9999999999999501, 10000000000000700);
+}

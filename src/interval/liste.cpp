@@ -2,8 +2,9 @@
 // choice 3).
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
+#include "crible30.h"
 #include "etat.h"
 #include "moteur.h"
 #include "signaux.h"
@@ -16,11 +17,10 @@ int compter = 0, w1 = 0, prem1 = 0;
 
 namespace {
 
-using u64 = unsigned long long;
+using u64 = std::uint64_t;
 
 // Below this many candidates each one is simply tried by division.
 constexpr std::int64_t kSeuilCrible = 256;
-constexpr u64 kSegment = 1 << 18;  // odd numbers per sieve segment
 
 // The primes found, counted in 64 bits: a wide range may hold more primes
 // than the int w1 can count (pi(10^11) is above 2^31).
@@ -30,6 +30,71 @@ void trouve(std::int64_t p) {
     ++effectif;
     w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
     if (compter == 0) sortie << " " << p << " , ";
+}
+
+// Writes " ", the digits of p and " , ". The digits below 10^8 come as four
+// pairs from a table; those above change only every 10^8 numbers, and are
+// kept as text from one prime to the next.
+class Ecrivain {
+public:
+    // At most 24 bytes at o.
+    std::size_t ecrire(u64 p, char* o) {
+        const u64 h = p / 100000000;
+        const unsigned l = static_cast<unsigned>(p % 100000000);
+        if (h != haut_) {
+            haut_ = h;
+            nhaut_ = h != 0 ? static_cast<std::size_t>(chiffres(static_cast<std::int64_t>(h), prefixe_)) : 0;
+        }
+        o[0] = ' ';
+        std::memcpy(o + 1, prefixe_, 12);  // the bytes past the digits are overwritten next
+        std::size_t t = 1 + nhaut_;
+        char huit[8];
+        const unsigned a = l / 10000, b = l % 10000;
+        std::memcpy(huit, kPaires + 2 * (a / 100), 2);
+        std::memcpy(huit + 2, kPaires + 2 * (a % 100), 2);
+        std::memcpy(huit + 4, kPaires + 2 * (b / 100), 2);
+        std::memcpy(huit + 6, kPaires + 2 * (b % 100), 2);
+        std::size_t z = 0;  // leading zeros, dropped when nothing stands before
+        if (nhaut_ == 0)
+            z = l >= 10000000 ? 0 : l >= 1000000 ? 1 : l >= 100000 ? 2 : l >= 10000 ? 3 : l >= 1000 ? 4
+              : l >= 100 ? 5 : l >= 10 ? 6 : 7;
+        std::memcpy(o + t, huit + z, 8);
+        t += 8 - z;
+        std::memcpy(o + t, " , ", 3);
+        return t + 3;
+    }
+
+private:
+    static constexpr char kPaires[201] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    u64 haut_ = ~u64{0};
+    char prefixe_[20] = {};  // the digits of haut_, at most 11 of them
+    std::size_t nhaut_ = 0;
+};
+
+// The primes of a sieved segment, each written as " ", its digits and " , ",
+// gathered in a buffer of their own before they go to the output.
+void ecrire_segment(const intervalle::Crible30& crible, Ecrivain& ecrit) {
+    char tampon[1 << 14];
+    std::size_t t = 0;
+    std::int64_t n = 0;
+    const u64 base = crible.base();
+    const std::size_t nm = (crible.octets() + 7) / 8;
+    for (std::size_t w = 0; w < nm; ++w) {
+        for (u64 x = crible.mot(w); x != 0; x &= x - 1) {
+            unsigned b = static_cast<unsigned>(__builtin_ctzll(x));
+            if (t > sizeof tampon - 32) {
+                sortie << std::string_view(tampon, t);
+                t = 0;
+            }
+            t += ecrit.ecrire(base + 30 * (8 * w + b / 8) + intervalle::kReste[b % 8], tampon + t);
+            ++n;
+        }
+    }
+    sortie << std::string_view(tampon, t);
+    effectif += n;
 }
 
 // Trial division of the odd candidate c >= 5 by the table's primes in rank
@@ -107,50 +172,28 @@ void par_crible(std::int64_t dernier) {
         return;
     }
 
-    // Each sieving prime keeps the offset of its next odd multiple from one
-    // segment to the next; primes join as the segments pass their squares.
-    struct Criblant {
-        u64 q, x;
-    };
-    std::vector<Criblant> criblants;
-    std::int64_t rang_suivant_crible = 2;
-    std::vector<unsigned char> crible(kSegment);
-    const u64 fin_crible = static_cast<u64>(haut) - 2;  // sift the odd numbers below haut
-    const u64 lo0 = static_cast<u64>(premier_c);
-    for (u64 lo = lo0; lo <= fin_crible; lo += 2 * kSegment) {
-        u64 hi = lo + 2 * (kSegment - 1);
-        if (hi > fin_crible) hi = fin_crible;
-        u64 m = (hi - lo) / 2 + 1;
-        while (rang_suivant_crible <= npmax) {
-            u64 q = static_cast<u64>(Nprem[rang_suivant_crible]);
-            if (q * q > hi) break;
-            // The first odd multiple of q at or after lo, and never q itself.
-            u64 s = lo % q == 0 ? lo : lo + (q - lo % q);
-            if (s % 2 == 0) s += q;
-            if (s < q * q) s = q * q;
-            criblants.push_back({q, (s - lo) / 2});
-            ++rang_suivant_crible;
-        }
-        std::memset(crible.data(), 0, m);
-        for (Criblant& c : criblants) {
-            u64 x = c.x;
-            for (; x < m; x += c.q) crible[x] = 1;
-            c.x = x >= kSegment ? x - kSegment : 0;  // below only past the last segment
-        }
-        verifier_signal();
-        // Sifting leaves the table as it is: the close out after each of this
-        // segment's candidates finds the same state, so one stands for all.
-        debu1 = static_cast<std::int64_t>(hi);
-        stop3 = crible[m - 1] ? 2 : 1;
-        apres_candidat();
-        if (compter == 0) {
-            for (u64 x = 0; x < m; ++x)
-                if (!crible[x]) trouve(static_cast<std::int64_t>(lo + 2 * x));
-        } else {
-            std::int64_t n = 0;
-            for (u64 x = 0; x < m; ++x) n += crible[x] == 0;
-            effectif += n;
-            w1 = static_cast<int>(effectif);
+    // The odd numbers below haut: those of them that 3 or 5 divide are
+    // composite, but for 5 itself; the rest are sifted on the wheel.
+    if (haut > premier_c) {
+        const u64 lo = static_cast<u64>(premier_c);
+        intervalle::Crible30 crible(lo, static_cast<u64>(haut) - 2);
+        bool cinq = lo == 5;
+        Ecrivain ecrit;
+        while (crible.suivant()) {
+            verifier_signal();
+            // Sifting leaves the table as it is: the close out after each of
+            // this segment's candidates finds the same state, so one stands
+            // for all.
+            const u64 d = crible.dernier();  // odd, the segment's last candidate
+            debu1 = static_cast<std::int64_t>(d);
+            bool p = d % 3 != 0 && d % 5 != 0 && crible.premier(d);
+            stop3 = p ? 1 : 2;
+            apres_candidat();
+            if (cinq) trouve(5);
+            cinq = false;
+            if (compter == 0) ecrire_segment(crible, ecrit);
+            else effectif += crible.effectif();
+            w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
         }
     }
     // haut and the composites above it were tried and closed out already.
