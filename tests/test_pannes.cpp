@@ -233,3 +233,29 @@ TEST(Pannes, CtrlCPendantUnAffichageLongRevientAuMenu) {
     EXPECT_LT(r.sortie.size(), 20000000u);
     EXPECT_EQ(fichiers_coherents(r), 2000002);
 }
+
+TEST(Pannes, UnIntervalleSousLimiteDeMemoireResteJuste) {
+    // The listing's sieve needs memory beside the table. Under every limit
+    // at which the table alone can be loaded, the listing must still come out
+    // right; under the others the request is abandoned with a notice.
+    const std::string bornes = "3\n9999999999999400\n10000000000000000\n1\n0\n";
+    const std::string juste = " \n \n \t  Il y a  17  nombres premiers entre ces limites. ";
+    Resultat fixe = lancer("2\n=5761456\n0\n0\n");  // every prime up to 10^8 + 7
+    ASSERT_EQ(fixe.compte, "5761456");
+    for (long mio = 120; mio <= 240; mio += 30) {
+        SCOPED_TRACE(mio);
+        Options o;
+        o.dossier = fixe.dossier;
+        o.limite_memoire = mio << 20;
+        bool table_tient = lancer("2\n=5761456\n0\n0\n", o).erreur.empty();
+        Resultat r = lancer(bornes, o);
+        EXPECT_EQ(r.statut, 1);
+        if (table_tient) {
+            EXPECT_NE(r.sortie.find(juste), std::string::npos);
+            EXPECT_EQ(r.erreur, "");
+        } else {
+            EXPECT_EQ(compte(r.erreur, "Attention"), 1) << r.erreur;
+        }
+        EXPECT_EQ(r.compte, "5761456");
+    }
+}

@@ -2,6 +2,8 @@
 // choice 3).
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "crible30.h"
@@ -176,10 +178,26 @@ void par_crible(std::int64_t dernier) {
     // composite, but for 5 itself; the rest are sifted on the wheel.
     if (haut > premier_c) {
         const u64 lo = static_cast<u64>(premier_c);
-        intervalle::Crible30 crible(lo, static_cast<u64>(haut) - 2);
+        // The sieve's arrays come on top of the table; where memory cannot
+        // hold them, trial division gives the same listing without them.
+        std::unique_ptr<intervalle::Crible30> tient;
+        bool encore = false;
+        try {
+            tient = std::make_unique<intervalle::Crible30>(lo, static_cast<u64>(haut) - 2);
+            encore = tient->suivant();
+        } catch (const std::bad_alloc&) {
+            tient.reset();
+            debu1 = premier_c;
+            par_division(haut - 2);
+            debu1 = haut;
+            trouve(haut);
+            debu1 = dernier;
+            return;
+        }
+        intervalle::Crible30& crible = *tient;
         bool cinq = lo == 5;
         Ecrivain ecrit;
-        while (crible.suivant()) {
+        for (; encore; encore = crible.suivant()) {
             verifier_signal();
             // Sifting leaves the table as it is: the close out after each of
             // this segment's candidates finds the same state, so one stands
