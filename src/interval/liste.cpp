@@ -50,7 +50,7 @@ public:
         o[0] = ' ';
         std::memcpy(o + 1, prefixe_, 12);  // the bytes past the digits are overwritten next
         std::size_t t = 1 + nhaut_;
-        char huit[8];
+        char huit[16];  // eight digits; the copy below may read past them
         const unsigned a = l / 10000, b = l % 10000;
         std::memcpy(huit, kPaires + 2 * (a / 100), 2);
         std::memcpy(huit + 2, kPaires + 2 * (a % 100), 2);
