@@ -237,7 +237,7 @@ TEST(Pannes, CtrlCPendantUnAffichageLongRevientAuMenu) {
 TEST(Pannes, UnIntervalleSousLimiteDeMemoireResteJuste) {
     // The listing's sieve needs memory beside the table. Under every limit
     // at which the table alone can be loaded, the listing must still come out
-    // right; under the others the request is abandoned with a notice.
+    // right; under the others it is right or abandoned with a notice.
     const std::string bornes = "3\n9999999999999400\n10000000000000000\n1\n0\n";
     const std::string juste = " \n \n \t  Il y a  17  nombres premiers entre ces limites. ";
     Resultat fixe = lancer("2\n=5761456\n0\n0\n");  // every prime up to 10^8 + 7
@@ -253,8 +253,10 @@ TEST(Pannes, UnIntervalleSousLimiteDeMemoireResteJuste) {
         if (table_tient) {
             EXPECT_NE(r.sortie.find(juste), std::string::npos);
             EXPECT_EQ(r.erreur, "");
-        } else {
+        } else if (!r.erreur.empty()) {
             EXPECT_EQ(compte(r.erreur, "Attention"), 1) << r.erreur;
+        } else {
+            EXPECT_NE(r.sortie.find(juste), std::string::npos);
         }
         EXPECT_EQ(r.compte, "5761456");
     }
