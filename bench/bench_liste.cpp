@@ -1,69 +1,31 @@
 // Benchmarks of the interval listing's sieve: counts up to 10^9 and 10^10 and
 // over 10^9 numbers from 10^12 and 10^15, and the full list up to 10^8.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "banc.h"
 #include "etat.h"
-#include "moteur.h"
 #include "sortie.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace banc;
 
-// The table and the engine keep their state for the whole run of the
-// program: every measured listing runs in a child process of its own, in a
-// folder of its own, with the table brought first (not timed) past the
-// divisors the listing needs. The child times itself and hands the seconds
-// back through a pipe; the listing goes to /dev/null.
+// Every measured listing runs in a child process of its own, in a folder of
+// its own, with the table brought first (not timed) past the divisors the
+// listing needs; the listing goes to /dev/null.
 double une_fois(std::int64_t rangs, const std::string& reponses) {
-    std::string m = (fs::temp_directory_path() / "premiers-bench-XXXXXX").string();
-    std::vector<char> b(m.begin(), m.end());
-    b.push_back(0);
-    if (!mkdtemp(b.data())) throw std::runtime_error("mkdtemp");
-    const std::string d = b.data();
-    int p[2];
-    if (pipe(p) != 0) throw std::runtime_error("pipe");
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(p[0]);
-        if (chdir(d.c_str()) != 0) _exit(2);
-        premiers::initialiser_fichiers();
-        premiers::initialiser_table();
-        premiers::demarrer(premiers::Position::reprise);
-        while (premiers::np < rangs) premiers::rang_suivant();
-        premiers::cloturer();
-        premiers::fermer_liste();
-        int e[2];
-        if (pipe(e) != 0) _exit(2);
-        if (write(e[1], reponses.data(), reponses.size()) != static_cast<ssize_t>(reponses.size())) _exit(2);
-        close(e[1]);
-        dup2(e[0], 0);
-        int nul = open("/dev/null", O_WRONLY);
-        dup2(nul, 1);
-        auto t0 = std::chrono::steady_clock::now();
+    const std::string d = dossier_neuf();
+    double s = dans_un_processus([&] {
+        amener_table(d, rangs);
+        repondre(reponses);
+        auto t0 = horloge::now();
         premiers::liste();
         premiers::sortie.vider();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        _exit(write(p[1], &s, sizeof s) == sizeof s ? 0 : 1);
-    }
-    close(p[1]);
-    double s = -1;
-    ssize_t n = read(p[0], &s, sizeof s);
-    close(p[0]);
-    int statut = 0;
-    waitpid(pid, &statut, 0);
+        return secondes_depuis(t0);
+    });
     fs::remove_all(d);
-    if (n != sizeof s || !WIFEXITED(statut) || WEXITSTATUS(statut) != 0)
-        throw std::runtime_error("child run failed");
     return s;
 }
 

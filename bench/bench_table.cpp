@@ -1,59 +1,18 @@
 // Benchmarks of the prime table engine: computing the first n primes from fresh
 // files, loading them back from the list file, and the next-prime search alone.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "banc.h"
 #include "etat.h"
 #include "fichier_liste.h"
 #include "moteur.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The table and the engine keep their state for the whole run of the
-// program, so every measured run happens in a child process of its own; the
-// child times itself and hands the seconds back through a pipe.
-double dans_un_processus(const std::function<double()>& f) {
-    int p[2];
-    if (pipe(p) != 0) throw std::runtime_error("pipe");
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(p[0]);
-        double s = f();
-        ssize_t w = write(p[1], &s, sizeof s);
-        _exit(w == sizeof s ? 0 : 1);
-    }
-    close(p[1]);
-    double s = -1;
-    ssize_t n = read(p[0], &s, sizeof s);
-    close(p[0]);
-    int statut = 0;
-    waitpid(pid, &statut, 0);
-    if (n != sizeof s || !WIFEXITED(statut) || WEXITSTATUS(statut) != 0)
-        throw std::runtime_error("child run failed");
-    return s;
-}
-
-std::string dossier_neuf() {
-    std::string m = (fs::temp_directory_path() / "premiers-bench-XXXXXX").string();
-    std::vector<char> b(m.begin(), m.end());
-    b.push_back(0);
-    if (!mkdtemp(b.data())) throw std::runtime_error("mkdtemp");
-    return b.data();
-}
-
-using horloge = std::chrono::steady_clock;
+using namespace banc;
 
 // An empty file at f.
 void ecrire_vide(const std::string& f) {
@@ -65,15 +24,9 @@ void ecrire_vide(const std::string& f) {
 // One engine run of the ranked listing that brings the table to rank n, in
 // the folder d (the start-up steps included, as at a start of the program).
 double run_jusqua(const std::string& d, std::int64_t n) {
-    if (chdir(d.c_str()) != 0) _exit(2);
     auto t0 = horloge::now();
-    premiers::initialiser_fichiers();
-    premiers::initialiser_table();
-    premiers::demarrer(premiers::Position::reprise);
-    while (premiers::np < n) premiers::rang_suivant();
-    premiers::cloturer();
-    premiers::fermer_liste();
-    return std::chrono::duration<double>(horloge::now() - t0).count();
+    amener_table(d, n);
+    return secondes_depuis(t0);
 }
 
 void BM_Calcul(benchmark::State& state) {
@@ -110,7 +63,7 @@ void BM_PremierApres(benchmark::State& state) {
                 premiers::npmax = ++premiers::np;
                 premiers::Npremmax = c;
             }
-            return std::chrono::duration<double>(horloge::now() - t0).count();
+            return secondes_depuis(t0);
         }));
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -131,7 +84,7 @@ void BM_Ecriture(benchmark::State& state) {
         flux.ouvrir(f.c_str());
         for (std::int64_t e = 0; e < n; ++e) flux.ajouter(entree_numero(e));
         flux.fermer();
-        state.SetIterationTime(std::chrono::duration<double>(horloge::now() - t0).count());
+        state.SetIterationTime(secondes_depuis(t0));
     }
     fs::remove_all(d);
     state.SetItemsProcessed(state.iterations() * n);
@@ -155,7 +108,7 @@ void BM_Lecture(benchmark::State& state) {
         std::int64_t x = 0, somme = 0;
         while (flux.lire_nombre(x) == premiers::FluxListe::kNombre) somme += x;
         benchmark::DoNotOptimize(somme);
-        state.SetIterationTime(std::chrono::duration<double>(horloge::now() - t0).count());
+        state.SetIterationTime(secondes_depuis(t0));
     }
     fs::remove_all(d);
     state.SetItemsProcessed(state.iterations() * n);
