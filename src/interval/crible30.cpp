@@ -242,6 +242,9 @@ u64 Crible30::mot(std::size_t w) const {
 
 namespace {
 
+// Built twice, with and without the processor's own bit count; the loader
+// picks the one the processor can run.
+__attribute__((target_clones("popcnt", "default")))
 std::int64_t compter_bits(const unsigned char* s, std::size_t nm) {
     std::int64_t t = 0;
     for (std::size_t w = 0; w < nm; ++w) {
@@ -252,27 +255,11 @@ std::int64_t compter_bits(const unsigned char* s, std::size_t nm) {
     return t;
 }
 
-// The same with the processor's own bit count, where it has one.
-__attribute__((target("popcnt"))) std::int64_t compter_bits_popcnt(const unsigned char* s, std::size_t nm) {
-    std::int64_t t = 0;
-    for (std::size_t w = 0; w < nm; ++w) {
-        u64 x;
-        std::memcpy(&x, s + 8 * w, 8);
-        t += __builtin_popcountll(~x);
-    }
-    return t;
-}
-
-const bool kPopcnt = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-}();
-
 }  // namespace
 
 std::int64_t Crible30::effectif() const {
     const std::size_t nm = (noctets_ + 7) / 8;
-    return kPopcnt ? compter_bits_popcnt(crible_.data(), nm) : compter_bits(crible_.data(), nm);
+    return compter_bits(crible_.data(), nm);
 }
 
 bool Crible30::premier(u64 n) const {
