@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, those that are missing only.
 set -euo pipefail
-paquets=(g++ make cmake libntl-dev libgmp-dev "$@")
+paquets=(g++ make cmake libntl-dev libgmp-dev libprimesieve-dev libprimecount-dev libflint-dev libmpfr-dev libedit-dev "$@")
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
@@ -10,5 +10,5 @@ if [ ${#manquants[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${manquants[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
 fi
