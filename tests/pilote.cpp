@@ -85,6 +85,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
     if (o.liste) ecrire(res.dossier + "/liste2.txt", *o.liste);
     if (o.compte) ecrire(res.dossier + "/NN2.txt", *o.compte);
 
+    const char* exe = o.programme.empty() ? PREMIERS_EXE : o.programme.c_str();
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
     pid_t pid = fork();
@@ -104,7 +105,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
         }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        execl(PREMIERS_EXE, PREMIERS_EXE, static_cast<char*>(nullptr));
+        execl(exe, exe, static_cast<char*>(nullptr));
         _exit(121);
     }
     close(in[0]);

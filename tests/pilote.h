@@ -11,6 +11,7 @@
 namespace essai {
 
 struct Options {
+    std::string programme;              // the executable to run (empty: the program)
     std::optional<std::string> liste;   // ./liste2.txt before the run (none: absent)
     std::optional<std::string> compte;  // ./NN2.txt before the run
     std::string dossier;                // run in this folder, files as they are (empty: a fresh one)
