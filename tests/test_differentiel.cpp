@@ -10,11 +10,16 @@
 #include <NTL/ZZ.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pilote.h"
@@ -97,11 +102,18 @@ struct Table {
         atteint(k);
     }
 
+    // Each candidate's division stops at its smallest factor or at the first
+    // prime above its root; none goes past the first prime above the root of
+    // the last candidate, so the scan from the top may stop there.
     void liste(int64_t debu1, int64_t fin1) {
         while (debu1 <= 3 && debu1 <= fin1) ++debu1;
         if (debu1 > 3 && debu1 % 2 == 0) ++debu1;
-        for (int64_t c = debu1; c <= fin1; c += 2) {
-            int64_t rs = static_cast<int64_t>(std::sqrt(static_cast<double>(c)));
+        if (debu1 > fin1) return;
+        int64_t dernier = debu1 + (fin1 - debu1) / 2 * 2;
+        auto racine = [](int64_t c) { return static_cast<int64_t>(std::sqrt(static_cast<double>(c))); };
+        int64_t plafond = rang_apres(racine(dernier));
+        for (int64_t c = dernier; c >= debu1 && npmax < plafond; c -= 2) {
+            int64_t rs = racine(c);
             int64_t k = 1;
             while (c % P()[k] != 0 && rs >= P()[k]) ++k;
             atteint(k);
@@ -135,6 +147,9 @@ class Tirage {
 public:
     explicit Tirage(std::uint64_t graine) : g(graine) {}
 
+    bool larges = false;  // wide interval listings as well
+    int part_intervalles = 22;  // share of interval listings among the features, in percent
+
     int64_t entre(int64_t a, int64_t b) { return std::uniform_int_distribution<int64_t>(a, b)(g); }
     bool pile(double p) { return std::bernoulli_distribution(p)(g); }
     template <class T>
@@ -150,9 +165,10 @@ public:
         for (int x = 0; x < n; ++x) {
             if (pile(0.15)) refus_menu("012345");
             int quoi = static_cast<int>(entre(0, 99));
-            if (quoi < 22) decomposition();
-            else if (quoi < 50) rangs();
-            else if (quoi < 72) intervalle();
+            int reste = 94 - part_intervalles;
+            if (quoi < part_intervalles) intervalle();
+            else if (quoi < part_intervalles + reste * 3 / 10) decomposition();
+            else if (quoi < part_intervalles + reste * 7 / 10) rangs();
             else if (quoi < 94) concatenations();
             else dire("5");
             ++s.fonctions;
@@ -260,6 +276,10 @@ private:
             {2, 3},  {3, 4}, {4, 10}, {10, 30}, {1, 100}, {97, 97}, {99, 101}, {1, 1000}, {120, 126}};
         int64_t a1, b1;
         int genre = static_cast<int>(entre(0, 9));
+        if (larges && pile(0.7)) {
+            intervalle_large();
+            return;
+        }
         if (genre < 3) {
             std::tie(a1, b1) = un_de(cas);
         } else if (genre < 8) {
@@ -283,6 +303,24 @@ private:
         dire(std::to_string(b1));
         if (pile(0.1)) refus_menu_01();
         dire(pile(0.6) ? "0" : "1");
+        t.liste(a1, b1);
+    }
+
+    // Wide ranges, where a listing may take other roads than division.
+    void intervalle_large() {
+        int64_t a1, b1;
+        bool seul = pile(0.5);
+        switch (entre(0, 5)) {
+            case 0: a1 = entre(1, 10); b1 = entre(500'000, 1'000'000); break;
+            case 1: a1 = entre(1, 1'000'000'000); b1 = a1 + entre(10'000, 200'000); break;
+            case 2: a1 = entre(1, 1'000'000'000'000LL); b1 = a1 + entre(0, 2'000); break;
+            case 3: a1 = entre(1, 100); b1 = entre(7'800'000, 8'500'000); seul = true; break;  // long count
+            case 4: a1 = entre(1'000'000, 9'000'000); b1 = a1 + entre(1'000, 100'000); break;
+            default: a1 = entre(1, 70'000); b1 = a1 + entre(500, 70'000); break;
+        }
+        dire(std::to_string(a1));
+        dire(std::to_string(b1));
+        dire(seul ? "1" : "0");
         t.liste(a1, b1);
     }
 
@@ -610,8 +648,10 @@ Depart depart(Tirage& tir) {
 
 // Runs `sessions` sessions drawn from `graine`; `suites` of them are each
 // followed by a second session in the same folders, on the files left.
-void serie(std::uint64_t graine, int sessions, int fonctions_max, double suites) {
+void serie(std::uint64_t graine, int sessions, int fonctions_max, double suites,
+           const std::function<void(Tirage&)>& regler = {}) {
     Tirage tir(graine);
+    if (regler) regler(tir);
     for (int s = 0; s < sessions; ++s) {
         Depart dep = depart(tir);
         int tours = tir.pile(suites) ? 2 : 1;
@@ -655,6 +695,17 @@ TEST_P(Differentiel, SessionsCourtes) { serie(1000 + static_cast<std::uint64_t>(
 
 // A second session on the files the first one left.
 TEST_P(Differentiel, SessionsSuivies) { serie(5000 + static_cast<std::uint64_t>(GetParam()), 15, 3, 1.0); }
+
+// Longer sessions, many features one after another.
+TEST_P(Differentiel, SessionsLongues) { serie(9000 + static_cast<std::uint64_t>(GetParam()), 5, 9, 0.3); }
+
+// Wide interval listings, counted or listed, among the other features.
+TEST_P(Differentiel, IntervallesLarges) {
+    serie(13000 + static_cast<std::uint64_t>(GetParam()), 3, 3, 0.3, [](Tirage& t) {
+        t.larges = true;
+        t.part_intervalles = 60;
+    });
+}
 
 INSTANTIATE_TEST_SUITE_P(Lots, Differentiel, ::testing::Range(0, 8));
 

@@ -282,7 +282,10 @@ void place(int64_t rang) {
     while (static_cast<int64_t>(Nprem.size()) <= rang) Nprem.push_back(0);
 }
 
+bool lu = false;  // a load step has moved the list stream (interval listing)
+
 void chargement() {
+    lu = true;
     np = np + 1;
     place(np);
     monFlux >> Nprem[np];
@@ -692,6 +695,8 @@ int liste() {
     lire_compte();
     ouvrir_liste();
     saut();
+    int64_t compte_ecrit = -1;
+    lu = true;
     for (; debu1 <= fin1; debu1 += 2) {
         S3 = debu1;
         k = 1;
@@ -711,12 +716,18 @@ int liste() {
             k = k + 1;
             if (k > 2 && k > np) rang_suivant();
         }
+        // The close out of this candidate. Rewriting the count with the value
+        // it already holds, or reading the position of a stream that has not
+        // moved, changes nothing; they are skipped so that wide ranges stay
+        // quick.
         if (np > NN) {
-            ecrire_compte(np);
-        } else {
+            if (np != compte_ecrit) ecrire_compte(np);
+            compte_ecrit = np;
+        } else if (lu) {
             int64_t p = static_cast<int64_t>(monFlux.tellg());
             if (p > pos) pos = p;
         }
+        lu = false;
         np = npmax;
         Npremnp = Npremmax;
         prem1 = stop3 == 2 ? 0 : 1;
