@@ -148,6 +148,7 @@ public:
     explicit Tirage(std::uint64_t graine) : g(graine) {}
 
     bool larges = false;  // wide interval listings as well
+    int64_t fichier = 2;  // primes the list file holds when the session starts
     int part_intervalles = 22;  // share of interval listings among the features, in percent
 
     int64_t entre(int64_t a, int64_t b) { return std::uniform_int_distribution<int64_t>(a, b)(g); }
@@ -185,10 +186,19 @@ private:
 
     void dire(const std::string& mot) { m->push_back(mot); }
 
+    // A rank just around the end of the list file, where loading the file
+    // gives way to computing, when the file holds more than the table.
+    bool fin_du_fichier(int64_t& rang) {
+        int64_t f = std::max(fichier, t.npmax);
+        if (f <= t.npmax + 3 || !pile(0.5)) return false;
+        rang = std::max(t.npmax + 1, f + entre(-3, 30));
+        return true;
+    }
+
     // Answers that no menu mode takes.
     void refus_menu(const std::string& permis) {
         static const std::vector<std::string> r = {"6", "7", "9", "12", "05", "00", "a", "-1", "+1", "x", "1.", "=1",
-                                                   "*"};
+                                                   "*",  "\xc3\xa9", "1\xff"};
         int n = static_cast<int>(entre(1, 2));
         for (int x = 0; x < n; ++x) {
             const std::string& mot = un_de(r);
@@ -203,7 +213,8 @@ private:
     // which takes any number of digits.
     void refus_positif(bool grand) {
         static const std::vector<std::string> r = {"0",  "+0", "012", "+012", "-3", "1-2", "12a", "+",
-                                                   "++1", "1+", "-",  "a",    "=5", "*",   "00", "+-1"};
+                                                   "++1", "1+", "-",  "a",    "=5", "*",   "00", "+-1",
+                                                   "1\xc3\xa9", "\xe2\x82\xac"};
         static const std::vector<std::string> trop = {"9223372036854775808", "99999999999999999999",
                                                       "18446744073709551617"};
         int n = static_cast<int>(entre(1, 2));
@@ -219,6 +230,11 @@ private:
 
     std::string nombre_a_decomposer() {
         const auto& p = P();
+        int64_t bout = 0;
+        if (pile(0.3) && fin_du_fichier(bout)) {  // divisors from the file, then computed
+            int64_t q = p[static_cast<std::size_t>(bout)];
+            return std::to_string(pile(0.5) ? q * q : q * p[static_cast<std::size_t>(bout + entre(0, 50))]);
+        }
         switch (entre(0, 11)) {
             case 0: return un_de(std::vector<std::string>{"1", "2", "3", "4", "6", "9", "12", "360", "7", "25", "49"});
             case 1: return std::to_string(entre(1, 1000));
@@ -280,7 +296,12 @@ private:
             intervalle_large();
             return;
         }
-        if (genre < 3) {
+        int64_t bout = 0;
+        if (pile(0.3) && fin_du_fichier(bout)) {  // candidates whose divisors cross the file's end
+            int64_t q = P()[static_cast<std::size_t>(bout)];
+            a1 = q * q - entre(0, 300);
+            b1 = a1 + entre(0, 600);
+        } else if (genre < 3) {
             std::tie(a1, b1) = un_de(cas);
         } else if (genre < 8) {
             a1 = entre(1, 5000);
@@ -446,16 +467,19 @@ private:
                 continue;  // un stays as it was
             }
             std::string egal = un ? (pile(0.5) ? "=" : "") : "";
+            int64_t bout = 0;
+            bool au_bout = fin_du_fichier(bout);
             if (un == 0 && quoi < 50) {
-                int64_t K = pile(0.8) ? entre(1, 120) : entre(1, 400);
+                int64_t K = au_bout ? bout - N : pile(0.8) ? entre(1, 120) : entre(1, 400);
                 dire((pile(0.1) ? "+" : "") + std::to_string(K));
                 t.atteint(N + K);
             } else if (quoi < 65) {
-                int64_t K = N + (pile(0.2) ? 0 : entre(1, 250));
+                int64_t K = au_bout ? bout : N + (pile(0.2) ? 0 : entre(1, 250));
                 dire((un ? egal : "=") + std::to_string(K));
                 t.atteint(K);
             } else if (quoi < 90) {
-                int64_t B = P0 + (pile(0.15) ? 0 : entre(1, 2500));
+                int64_t B = au_bout ? std::max(P0, P()[static_cast<std::size_t>(bout)] + entre(-2, 2))
+                                    : P0 + (pile(0.15) ? 0 : entre(1, 2500));
                 dire((un ? egal : (pile(0.5) ? "=" : "")) + "-" + std::to_string(B));
                 t.atteint(rang_apres(B));
             } else {
@@ -578,7 +602,7 @@ std::string entree_de(const std::vector<std::string>& mots, Tirage& tir, bool ju
         e += mots[x];
         if (x + 1 == mots.size() && !jusqua_la_fin) break;
         int s = static_cast<int>(tir.entre(0, 19));
-        e += s < 12 ? " " : s < 16 ? "\n" : s < 17 ? "\t" : s < 18 ? "  \n " : s < 19 ? "\r\n" : "\n\n\t ";
+        e += s < 12 ? " " : s < 16 ? "\n" : s < 17 ? "\t" : s < 18 ? "  \n " : s < 19 ? "\r\n" : tir.pile(0.8) ? "\n\n\t " : "\v\f";
     }
     return e;
 }
@@ -632,7 +656,7 @@ Depart depart(Tirage& tir) {
     if (genre < 5) {
         d.nom = "no files";
     } else if (genre < 8) {
-        long n = tir.un_de(std::vector<long>{2, 3, 4, 10, 25, 100, 101, 500, 1000, 5000});
+        long n = tir.un_de(std::vector<long>{2, 3, 4, 10, 25, 100, 101, 500, 1000, 5000, 20000});
         d.liste = essai::liste_de(n);
         d.compte = std::to_string(n);
         d.nom = "the first " + std::to_string(n) + " primes";
@@ -661,6 +685,7 @@ void serie(std::uint64_t graine, int sessions, int fonctions_max, double suites,
             if (dep.compte) essai::ecrire(dossier + "/NN2.txt", *dep.compte);
         }
         std::string histoire;
+        tir.fichier = dep.liste && dep.compte ? std::stoll(*dep.compte) : 2;
         for (int tour = 1; tour <= tours; ++tour) {
             Session se = tir.session(fonctions_max);
             // Now and then the answers stop short: the end of input at a question.
@@ -670,12 +695,15 @@ void serie(std::uint64_t graine, int sessions, int fonctions_max, double suites,
                 se.fin_par_zero = false;
             }
             std::string entree = entree_de(se.mots, tir, tir.pile(0.8));
-            histoire += "  run " + std::to_string(tour) + " answers: \"" + echapper(entree) + "\"\n";
+            histoire += "  run " + std::to_string(tour) + " answers: '" + echapper(entree) + "'\n";
             Paire p = lancer_les_deux(entree, d_prog, d_ref);
             std::string e = comparer(p);
+            if (p.reference.compte) tir.fichier = std::stoll(*p.reference.compte);
             if (!e.empty())
                 FAIL() << "seed " << graine << ", session " << s << ", starting from " << dep.nom << "\n"
-                       << histoire << e;
+                       << histoire << e
+                       << "(to replay a run: printf '%b' '<its answers>' | premiers, in a folder holding the files "
+                          "it started from)\n";
             if (se.fin_par_zero) {
                 // The answers went to the questions they were drawn for.
                 ASSERT_EQ(menus(p.reference.sortie), se.fonctions + 1)
