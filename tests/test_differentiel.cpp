@@ -352,9 +352,20 @@ private:
         static const std::vector<std::string> cas = {"2357", "2237", "3137", "373", "2",  "11",  "203",   "307",
                                                      "1",    "4",    "10",   "423", "23", "37",  "30307", "1000003",
                                                      "2003", "7",    "53",   "5",   "22", "311", "20303", "3030307"};
-        switch (entre(0, 3)) {
+        switch (entre(0, 4)) {
             case 0: return un_de(cas);
             case 1: return std::to_string(entre(1, 1'000'000));
+            case 2: {
+                // Long numbers whose pieces end in an even digit or a 5: each
+                // piece is settled by 2 or 5, and the only prime pieces are
+                // 2 and 5, zeros before them allowed.
+                static const std::string chiffres = "02222455568";
+                int n = static_cast<int>(entre(9, pile(0.2) ? 199 : 40));
+                std::string s;
+                for (int x = 0; x < n; ++x) s += chiffres[static_cast<std::size_t>(entre(0, 10))];
+                if (s[0] == '0') s[0] = '2';
+                return s;
+            }
             default: {  // digits weighted towards zeros and prime digits
                 static const std::string chiffres = "00012233355777913";
                 int n = static_cast<int>(entre(1, 8));
@@ -475,7 +486,7 @@ private:
                 t.atteint(N + K);
             } else if (quoi < 65) {
                 int64_t K = au_bout ? bout : N + (pile(0.2) ? 0 : entre(1, 250));
-                dire((un ? egal : "=") + std::to_string(K));
+                dire((un ? egal : pile(0.85) ? "=" : "=+") + std::to_string(K));
                 t.atteint(K);
             } else if (quoi < 90) {
                 int64_t B = au_bout ? std::max(P0, P()[static_cast<std::size_t>(bout)] + entre(-2, 2))
@@ -518,7 +529,7 @@ private:
             dire(std::to_string(c));
             if (c == 1) {
                 rang_limite(N);
-                dire(std::to_string(pile(0.2) ? (pile(0.5) ? 1 : N) : entre(1, N)));
+                dire(avec_plus(std::to_string(pile(0.2) ? (pile(0.5) ? 1 : N) : entre(1, N))));
             } else if (c == 2) {
                 rang_limite(P0);
                 int64_t B = pile(0.2) ? un_de(std::vector<int64_t>{1, 2, 3, P0, P0 - 1}) : entre(1, P0);
@@ -531,7 +542,7 @@ private:
                 auto [a1, b1] = deux(N, 250);
                 rang_limite(N);
                 dire(std::to_string(a1));
-                dire(std::to_string(b1));
+                dire(avec_plus(std::to_string(b1)));
             } else {
                 if (pile(0.15)) {
                     dire(std::to_string(P0));
