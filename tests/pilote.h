@@ -11,7 +11,6 @@
 namespace essai {
 
 struct Options {
-    std::string programme;              // the executable to run (empty: the program)
     std::optional<std::string> liste;   // ./liste2.txt before the run (none: absent)
     std::optional<std::string> compte;  // ./NN2.txt before the run
     std::string dossier;                // run in this folder, files as they are (empty: a fresh one)
@@ -21,6 +20,7 @@ struct Options {
     std::function<bool(const std::string& dossier, const std::string& sortie)> quand;
     double delai_max = 120;             // seconds before the run is killed
     bool garder_entree = false;         // keep standard input open until the signal is sent
+    std::string programme;              // the executable to run (empty: the program)
 };
 
 struct Resultat {
