@@ -13,10 +13,12 @@ public:
 
     bool ouvrir(const char* chemin);  // for reading and writing; never creates
     bool ouvert() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     void fermer();                    // writes out pending entries first
 
     // Reading. The read cursor is a byte offset; lire_nombre parses the next
-    // entry and leaves the cursor right behind its digits.
+    // entry and leaves the cursor right behind its digits. An entry of more
+    // than 19 digits is damage: the read buffer never grows.
     enum Lu { kNombre, kFin, kAbime };
     void lire_depuis(std::int64_t off);
     Lu lire_nombre(std::int64_t& x);

@@ -88,7 +88,7 @@ bool FluxListe::remplir() {
         tl_ = reste;
         pl_ = 0;
     }
-    if (tl_ == rbuf_.size()) rbuf_.resize(rbuf_.size() * 2);
+    if (tl_ == rbuf_.size()) return false;  // only a run of digits too long for an entry fills it
     for (;;) {
         ssize_t n = ::pread(fd_, rbuf_.data() + tl_, rbuf_.size() - tl_,
                             lu_ + static_cast<std::int64_t>(tl_));
@@ -158,6 +158,7 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
         while (q < tl_ && rbuf_[q] >= '0' && rbuf_[q] <= '9') ++q;
         if (q < tl_) break;
         std::size_t d = q - pl_;
+        if (d > 19) return kAbime;
         bool encore = remplir();  // may move the unread bytes to the front
         q = pl_ + d;
         if (!encore) break;

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <string>
 
+#include "chargement.h"
 #include "etat.h"
 #include "fichier_liste.h"
 #include "moteur.h"
@@ -29,9 +32,18 @@ bool prepare = false; // this run has checked the end of the file before appendi
 bool compte_abime = false;
 bool echec_signale = false;
 // What the engine knows of the list file: its entries of ranks 1 to nfic are
-// whole and equal Nprem[1..nfic]; offic is the offset right behind the digits
-// of the entry of rank nfic. nfic is -1 until the head of the file is checked.
+// whole and are the first nfic primes, which Nprem[1..nfic] holds (the ranks
+// above npmax loaded ahead, not yet taken into the table); offic is the offset
+// right behind the digits of the entry of rank nfic. nfic is -1 until the head
+// of the file is checked.
 std::int64_t nfic = -1, offic = 0;
+// A known place below them: the entry of rank rang_repere ends at off_repere.
+std::int64_t rang_repere = 0, off_repere = 0;
+// Bytes of the file the next load reads; it grows while a run goes on loading.
+constexpr std::int64_t kLotMin = 64 << 10;
+std::int64_t taille_lot = kLotMin;
+// White space behind the last entry beyond this is damage.
+constexpr std::int64_t kBlancsMax = 16;
 // Entries appended by this run: ranks nfic+1 ... come after offic.
 std::int64_t base_ajouts = 0;
 
@@ -75,9 +87,43 @@ void suivre_ajouts() {
     }
 }
 
+// Where the file is cut behind the digits that end at off: behind the white
+// space that follows them, or behind one blank of it when there is more than
+// a few bytes of it.
+std::int64_t coupe_apres(std::int64_t off) {
+    char b[kBlancsMax + 1];
+    ssize_t n;
+    do n = ::pread(flux.fd(), b, sizeof b, off);
+    while (n < 0 && errno == EINTR);
+    std::int64_t w = 0;
+    while (w < n && (b[w] == ' ' || b[w] == '\n' || b[w] == '\t' || b[w] == '\r' || b[w] == '\v' ||
+                     b[w] == '\f'))
+        ++w;
+    return off + (w > kBlancsMax ? 1 : w);
+}
+
+// The offset right behind the digits of the entry of rank r, for r <= nfic.
+std::int64_t off_de(std::int64_t r) {
+    if (r == nfic) return offic;
+    if (r < rang_repere) {
+        rang_repere = 2;
+        off_repere = 0;
+        flux.lire_depuis(0);
+        std::int64_t x;
+        flux.lire_nombre(x);
+        flux.lire_nombre(x);
+        off_repere = flux.position();
+    }
+    flux.lire_depuis(off_repere);
+    std::int64_t x;
+    while (rang_repere < r && flux.lire_nombre(x) == FluxListe::kNombre) ++rang_repere;
+    off_repere = flux.position();
+    return off_repere;
+}
+
 // The file is damaged behind the entry of rank nfic: keep what comes before.
 void couper_apres_valides(const char* quoi) {
-    std::int64_t fin = flux.apres_blancs(offic);
+    std::int64_t fin = coupe_apres(offic);
     flux.tronquer(fin);
     avis("fichier " + std::string(kListe) + " " + quoi + ", " + std::to_string(nfic) +
          " nombres premiers gardes.");
@@ -91,6 +137,8 @@ void verifier_tete() {
     if (ok) {
         nfic = 2;
         offic = flux.position();
+        rang_repere = 2;
+        off_repere = offic;
         return;
     }
     flux.tronquer(0);
@@ -99,6 +147,8 @@ void verifier_tete() {
     flux.ecrire_attente();
     nfic = 2;
     offic = 3;
+    rang_repere = 2;
+    off_repere = 3;
     NN = 2;
     compte_abime = false;
     ecrire_compte(2);
@@ -108,16 +158,17 @@ void verifier_tete() {
 // The count file could not be read as a number: count the whole entries that
 // follow the last one known, cut what follows them and write the count anew.
 void recompter() {
-    std::int64_t n = nfic, prec = Nprem[nfic], x;
-    flux.lire_depuis(offic);
-    std::int64_t fin = offic;
-    FluxListe::Lu res;
-    while ((res = flux.lire_nombre(x)) == FluxListe::kNombre && x > prec) {
-        prec = x;
-        ++n;
-        fin = flux.position();
-    }
-    if (res != FluxListe::kFin) flux.tronquer(flux.apres_blancs(fin));
+    std::int64_t n = nfic, prec = Nprem[nfic], off = offic, fin = offic;
+    Lot lot;
+    do {
+        lot = charger_lot(flux.fd(), off, n, prec, std::numeric_limits<std::int64_t>::max() - n,
+                          lot_max(), nullptr);
+        n += lot.entrees;
+        prec = lot.dernier;
+        if (lot.entrees > 0) fin = lot.fin;
+        off = lot.reprise;
+    } while (lot.arret == Lot::kSuite);
+    if (lot.arret != Lot::kFin) flux.tronquer(coupe_apres(fin));
     NN = n;
     compte_abime = false;
     ecrire_compte(n);
@@ -147,7 +198,12 @@ void place_rang(std::int64_t r) {
 bool preparer_ajout() {
     if (!flux.ouvert() || flux.echec()) return false;
     if (!prepare) {
-        std::int64_t fin = flux.apres_blancs(offic);
+        if (nfic > np) {
+            // Entries loaded ahead lie beyond the count: the count is trusted.
+            offic = off_de(np);
+            nfic = np;
+        }
+        std::int64_t fin = coupe_apres(offic);
         if (flux.taille() > fin) {
             flux.tronquer(fin);
             avis("fichier " + std::string(kListe) + " plus long que son compte, coupe apres " +
@@ -186,30 +242,44 @@ void calculer() {
     j = 1;
 }
 
+// Brings the entries behind the rank nfic into the table ahead of their use,
+// a stretch of the file at a time, each checked against the prime of its
+// rank; the stretch grows while the run goes on loading. Returns why the
+// file has no more of them when it has none.
+Lot::Arret charger_suite() {
+    rang_repere = nfic;
+    off_repere = offic;
+    std::int64_t depart = offic;
+    Lot lot;
+    do {
+        lot = charger_lot(flux.fd(), depart, nfic, Nprem[nfic], NN - nfic, taille_lot, &Nprem);
+        taille_lot = std::min(taille_lot * 2, std::max(lot_max(), kLotMin));
+        depart = lot.reprise;
+    } while (lot.entrees == 0 && lot.arret == Lot::kSuite);
+    if (lot.arret == Lot::kMemoire) abandon_memoire();
+    if (lot.entrees > 0) {
+        nfic += lot.entrees;
+        offic = lot.fin;
+    }
+    return lot.arret;
+}
+
 void charger() {
-    std::int64_t x = 0;
-    FluxListe::Lu res = FluxListe::kAbime;
-    if (flux.ouvert() && nfic == np) {
-        if (!lu) {
-            flux.lire_depuis(offic);
-            lu = true;
-        }
-        res = flux.lire_nombre(x);
-        if (res == FluxListe::kNombre && x > Nprem[np]) {
-            place_rang(np + 1);
+    Lot::Arret arret = Lot::kAbime;
+    if (flux.ouvert() && nfic >= np) {
+        lu = true;
+        if (nfic == np) arret = charger_suite();
+        if (nfic > np) {
             ++np;
-            Nprem[np] = x;
             npmax = np;
-            Npremmax = x;
-            nfic = np;
-            offic = flux.position();
+            Npremmax = Nprem[np];
             return;
         }
     }
     // The file holds no valid entry of rank np + 1: trust what came before.
     NN = np;
     if (flux.ouvert() && nfic == np)
-        couper_apres_valides(res == FluxListe::kFin ? "plus court que son compte" : "abime");
+        couper_apres_valides(arret == Lot::kFin ? "plus court que son compte" : "abime");
     calculer();
 }
 
@@ -270,13 +340,14 @@ void ouvrir_liste() {
     lu = false;
     prepare = false;
     echec_signale = false;
+    taille_lot = kLotMin;
     if (!flux.ouvrir(kListe)) {
         avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
         return;
     }
     if (nfic < 0) verifier_tete();
     if (compte_abime) {
-        if (nfic == npmax) recompter();
+        if (nfic >= npmax) recompter();
         else {
             NN = nfic;
             compte_abime = false;
@@ -320,10 +391,10 @@ void cloturer() {
             NN = n;
         }
     } else if (variante == Position::reprise) {
-        if (lu) pos = flux.position();
+        if (lu) pos = off_de(np);
     } else {
         std::int64_t lp = pos;
-        if (lu || (variante == Position::saut && nfic == npmax)) lp = offic;
+        if (lu || (variante == Position::saut && nfic >= npmax)) lp = off_de(npmax);
         if (lp > pos) pos = lp;
     }
     if (variante == Position::relance) {
@@ -335,6 +406,7 @@ void cloturer() {
 
 void fermer_liste() {
     flux.fermer();
+    liberer_tampons();
     ouvert = false;
 }
 
