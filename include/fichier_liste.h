@@ -11,7 +11,10 @@ class FluxListe {
 public:
     ~FluxListe() { fermer(); }
 
-    bool ouvrir(const char* chemin);  // for reading and writing; never creates
+    // For reading and writing; never creates, never waits: a path that is not
+    // a regular file is not opened, and pas_ordinaire() says so.
+    bool ouvrir(const char* chemin);
+    bool pas_ordinaire() const { return pas_ordinaire_; }
     bool ouvert() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     void fermer();                    // writes out pending entries first
@@ -73,6 +76,7 @@ private:
     std::int64_t entrees_ = 0;   // entries written out since ouvrir
     std::int64_t nattente_ = 0;  // entries in wbuf_
     bool echec_ = false;
+    bool pas_ordinaire_ = false;
 };
 
 }  // namespace premiers

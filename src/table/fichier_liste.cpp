@@ -48,8 +48,21 @@ bool blanc(char c) {
 
 bool FluxListe::ouvrir(const char* chemin) {
     fermer();
-    fd_ = ::open(chemin, O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    pas_ordinaire_ = false;
+    fd_ = ::open(chemin, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
+        // A folder cannot be opened for writing; it is no regular file either.
+        struct stat st;
+        pas_ordinaire_ = errno == EISDIR || (::stat(chemin, &st) == 0 && !S_ISREG(st.st_mode));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        pas_ordinaire_ = true;
+        return false;
+    }
     rbuf_.resize(kLecture);
     lu_ = 0;
     pl_ = tl_ = 0;
