@@ -63,10 +63,14 @@ using horloge = std::chrono::steady_clock;
 constexpr std::int64_t kOctetsPoint = 64 << 20;
 horloge::time_point t_point;
 std::int64_t taille_point = 0;
+// Appends between two checkpoints: at most half the room the disk has left,
+// so that a checkpoint sees the disk filling before it is full.
+std::int64_t seuil_point = kOctetsPoint;
 unsigned pas_point = 0;
 
 void avis(const std::string& texte) {
     std::string ligne = "Attention : " + texte + "\n";
+    if (fin_sur_signal && !pret_a_ecrire(2)) return;
     ssize_t n = ::write(2, ligne.data(), ligne.size());
     (void)n;
 }
@@ -281,12 +285,14 @@ void point_de_reprise() {
         ::fdatasync(flux.fd());
         ecrire_compte(nfic, true);
     }
-    if (place_disque() == 0) abandon_disque();
+    std::int64_t place = place_disque();
+    if (place == 0) abandon_disque();
+    seuil_point = std::clamp<std::int64_t>(place / 2, 64 << 10, kOctetsPoint);
 }
 
 void peut_etre_point() {
     if (taille_point < 0) taille_point = flux.taille();
-    if (flux.taille() - taille_point >= kOctetsPoint || horloge::now() - t_point >= std::chrono::seconds(1))
+    if (flux.taille() - taille_point >= seuil_point || horloge::now() - t_point >= std::chrono::seconds(1))
         point_de_reprise();
 }
 
@@ -483,6 +489,7 @@ void ouvrir_liste() {
     taille_lot = kLotMin;
     t_point = horloge::now();
     taille_point = -1;
+    seuil_point = std::clamp<std::int64_t>(place_disque() / 2, 64 << 10, kOctetsPoint);
     ouvrir_verrouille();
     if (!flux.ouvert()) {
         if (!avis_ouverture) avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
@@ -586,8 +593,9 @@ void exiger_place(std::int64_t rang) {
     if (rang >= Nprem.size() && rang - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
     // The list file grows by the entries above those it holds, each at most
     // as long as the largest prime of the request and a blank.
+    // Where there is no list to keep them in, nothing is written.
     std::int64_t tenus = std::max({NN, npmax, compte_disque});
-    if (rang > tenus) {
+    if (rang > tenus && ::access(kListe, F_OK) == 0) {
         double x = static_cast<double>(rang);
         double p = rang < 6 ? 13 : x * (std::log(x) + std::log(std::log(x)));
         double octets = static_cast<double>(rang - tenus) * (std::floor(std::log10(p)) + 2);
