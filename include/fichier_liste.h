@@ -11,12 +11,17 @@ class FluxListe {
 public:
     ~FluxListe() { fermer(); }
 
-    bool ouvrir(const char* chemin);  // for reading and writing; never creates
+    // For reading and writing; never creates, never waits: a path that is not
+    // a regular file is not opened, and pas_ordinaire() says so.
+    bool ouvrir(const char* chemin);
+    bool pas_ordinaire() const { return pas_ordinaire_; }
     bool ouvert() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     void fermer();                    // writes out pending entries first
 
     // Reading. The read cursor is a byte offset; lire_nombre parses the next
-    // entry and leaves the cursor right behind its digits.
+    // entry and leaves the cursor right behind its digits. An entry of more
+    // than 19 digits is damage: the read buffer never grows.
     enum Lu { kNombre, kFin, kAbime };
     void lire_depuis(std::int64_t off);
     Lu lire_nombre(std::int64_t& x);
@@ -71,6 +76,7 @@ private:
     std::int64_t entrees_ = 0;   // entries written out since ouvrir
     std::int64_t nattente_ = 0;  // entries in wbuf_
     bool echec_ = false;
+    bool pas_ordinaire_ = false;
 };
 
 }  // namespace premiers

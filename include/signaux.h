@@ -18,5 +18,7 @@ inline void verifier_signal() {
 // Ends the program with this status: the open engine run is closed out and
 // the output written first.
 [[noreturn]] void terminer(int statut);
+// True once the program is ending on a signal.
+extern bool fin_sur_signal;
 
 }  // namespace premiers

@@ -31,16 +31,25 @@ public:
     Sortie& operator<<(const NTL::ZZ& z);
 
     // Writes out what is gathered. A failed write (the reader went away)
-    // drops the text: nothing the program keeps depends on it.
+    // drops the text: nothing the program keeps depends on it. SIGTERM or
+    // SIGHUP received while a write waits on its reader (a paused terminal)
+    // ends the program.
     void vider();
+    // The last writing out, at the end of the program on a signal: a reader
+    // that takes nothing for a moment loses the rest.
+    void finir();
 
 private:
     Sortie& ecrire_long(std::string_view s);
     char buf_[kTaille];
     std::size_t n_ = 0;
+    bool fin_ = false;
 };
 
 extern Sortie sortie;
+
+// True when a write to fd would not wait, or stops waiting within a moment.
+bool pret_a_ecrire(int fd);
 
 // Decimal digits of x into buf (at least 20 bytes); returns their count.
 int chiffres(std::int64_t x, char* buf);

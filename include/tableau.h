@@ -22,6 +22,7 @@ public:
     const std::int64_t& operator[](std::int64_t r) const { return d_[r]; }
     std::int64_t size() const { return static_cast<std::int64_t>(n_); }
     const std::int64_t* data() const { return d_; }
+    std::int64_t* donnees() { return d_; }
 
     // Appends one slot holding v. Throws std::bad_alloc when the memory
     // allowed to the process cannot hold the grown array.
@@ -32,6 +33,14 @@ public:
     // Makes room for n slots without changing the size.
     void reserve(std::size_t n) {
         if (n > cap_) grandir(n);
+    }
+
+    // At least n slots, the new ones 0. Throws std::bad_alloc like push_back.
+    void agrandir(std::size_t n) {
+        if (n > n_) {
+            reserve(n);
+            n_ = n;
+        }
     }
 
     // How many more slots the memory the process can still have would hold.

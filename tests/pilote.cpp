@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@
 namespace essai {
 
 std::optional<std::string> lire(const std::string& chemin) {
+    // Only regular files: a FIFO would wait for a writer.
+    struct stat st;
+    if (stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::ifstream f(chemin, std::ios::binary);
     if (!f) return std::nullopt;
     std::ostringstream o;
@@ -79,8 +84,47 @@ std::string liste_de(long n) {
     return s;
 }
 
+std::string cgroupe_memoire(long limite) {
+    static int n = 0;
+    std::string d = "/sys/fs/cgroup/memory/premiers-essai-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+    if (mkdir(d.c_str(), 0755) != 0) return "";
+    std::ofstream(d + "/memory.limit_in_bytes") << limite;
+    std::ofstream(d + "/memory.memsw.limit_in_bytes") << limite;
+    auto lu = lire(d + "/memory.limit_in_bytes");
+    if (!lu || std::stol(*lu) > limite) {
+        rmdir(d.c_str());
+        return "";
+    }
+    return d;
+}
+
+Tmpfs::Tmpfs(long octets) {
+    std::string d = dossier_temporaire();
+    std::string opt = "size=" + std::to_string(octets);
+    if (mount("tmpfs", d.c_str(), "tmpfs", 0, opt.c_str()) == 0) dossier = d;
+}
+
+Tmpfs::~Tmpfs() {
+    if (!dossier.empty()) umount2(dossier.c_str(), MNT_DETACH);
+}
+
+void remplir_disque(const std::string& dossier) {
+    int fd = open((dossier + "/remplissage").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) return;
+    std::vector<char> b(1 << 16, 'x');
+    for (std::size_t t = b.size(); t >= 1; t /= 2)
+        while (write(fd, b.data(), t) == static_cast<ssize_t>(t)) {
+        }
+    close(fd);
+}
+
 Resultat lancer(const std::string& entree, const Options& o) {
     Resultat res;
+    std::string groupe;
+    if (o.cgroupe_memoire >= 0) {
+        groupe = cgroupe_memoire(o.cgroupe_memoire);
+        if (groupe.empty()) throw std::runtime_error("cgroupe");
+    }
     res.dossier = o.dossier.empty() ? dossier_temporaire() : o.dossier;
     if (o.liste) ecrire(res.dossier + "/liste2.txt", *o.liste);
     if (o.compte) ecrire(res.dossier + "/NN2.txt", *o.compte);
@@ -94,6 +138,11 @@ Resultat lancer(const std::string& entree, const Options& o) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (o.sans_sortie) close(1);
+        if (o.sans_erreur) close(2);
+        if (!groupe.empty()) {
+            std::ofstream(groupe + "/cgroup.procs") << getpid() << std::endl;
+        }
         if (chdir(res.dossier.c_str()) != 0) _exit(120);
         if (o.limite_fichier >= 0) {
             struct rlimit rl{static_cast<rlim_t>(o.limite_fichier), static_cast<rlim_t>(o.limite_fichier)};
@@ -126,7 +175,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
             in_ouvert = false;
         }
         std::vector<pollfd> pf;
-        if (out_ouvert) pf.push_back({out[0], POLLIN, 0});
+        if (out_ouvert && (!o.bloquer_sortie || envoye)) pf.push_back({out[0], POLLIN, 0});
         if (err_ouvert) pf.push_back({err[0], POLLIN, 0});
         if (in_ouvert) pf.push_back({in[1], POLLOUT, 0});
         poll(pf.data(), pf.size(), 20);
@@ -148,8 +197,9 @@ Resultat lancer(const std::string& entree, const Options& o) {
                 }
             }
         }
-        if (o.signal && !envoye && o.quand && o.quand(res.dossier, res.sortie)) {
-            kill(pid, o.signal);
+        if ((o.signal || o.agir) && !envoye && o.quand && o.quand(res.dossier, res.sortie)) {
+            if (o.agir) o.agir(res.dossier);
+            if (o.signal) kill(pid, o.signal);
             envoye = true;
         }
         double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
@@ -163,6 +213,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
     close(err[0]);
     int st = 0;
     waitpid(pid, &st, 0);
+    if (!groupe.empty()) rmdir(groupe.c_str());
     res.statut = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     res.liste = lire(res.dossier + "/liste2.txt");
     res.compte = lire(res.dossier + "/NN2.txt");

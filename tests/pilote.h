@@ -20,8 +20,28 @@ struct Options {
     std::function<bool(const std::string& dossier, const std::string& sortie)> quand;
     double delai_max = 120;             // seconds before the run is killed
     bool garder_entree = false;         // keep standard input open until the signal is sent
+    // Done once, when quand() first says so (before the signal, if any).
+    std::function<void(const std::string& dossier)> agir;
+    bool bloquer_sortie = false;        // standard output not read until the signal is sent
+    bool sans_sortie = false;           // started with standard output closed
+    bool sans_erreur = false;           // started with standard error closed
+    long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
 };
+
+// A memory control group (version 1) of the given limit, for one run; empty
+// when this machine cannot make one.
+std::string cgroupe_memoire(long limite);
+
+// A tmpfs of the given size mounted on a fresh folder for as long as it
+// lives; dossier is empty when no file system can be mounted here.
+struct Tmpfs {
+    explicit Tmpfs(long octets);
+    ~Tmpfs();
+    std::string dossier;
+};
+// Fills the file system of dossier until a write fails.
+void remplir_disque(const std::string& dossier);
 
 struct Resultat {
     std::string sortie, erreur;

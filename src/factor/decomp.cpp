@@ -152,15 +152,16 @@ int decomp() {
         k = 0;
         nf = 0;
         i = 1;
-        // One engine run per N; the list stays open until the next answer.
+        // One engine run per N, closed before the next question: no run
+        // holds the list while an answer is awaited.
         demarrer(Position::saut);
         diviser();
         ecrire_resultat();
         cloturer();
+        fermer_liste();
         std::strcpy(message, "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ");
         controle(1, message);
         recalc = valeur2;
-        fermer_liste();
     }
     np = npmax;
     Npremnp = Npremmax;

@@ -36,9 +36,15 @@ void traiter_signal() {
     terminer(128 + s);
 }
 
+bool fin_sur_signal = false;
+
 void terminer(int statut) {
+    // On a signal, neither the screen's text nor a notice may keep the
+    // program from ending: a reader that takes nothing loses them.
+    fin_sur_signal = statut > 128;
     terminer_run();
-    sortie.vider();
+    if (fin_sur_signal) sortie.finir();
+    else sortie.vider();
     std::exit(statut);
 }
 

@@ -2,15 +2,26 @@
 // fills up or when the program is about to read an answer or to end.
 #include "sortie.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <sstream>
 
+#include "signaux.h"
+
 namespace premiers {
 
 Sortie sortie;
+
+bool pret_a_ecrire(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    int r;
+    do r = ::poll(&p, 1, 200);
+    while (r < 0 && errno == EINTR);
+    return r > 0;
+}
 
 int chiffres(std::int64_t x, char* buf) {
     return static_cast<int>(std::to_chars(buf, buf + 20, x).ptr - buf);
@@ -42,14 +53,23 @@ Sortie& Sortie::ecrire_long(std::string_view s) {
 void Sortie::vider() {
     std::size_t fait = 0;
     while (fait < n_) {
+        if (fin_ && !pret_a_ecrire(1)) break;
         ssize_t w = ::write(1, buf_ + fait, n_ - fait);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            break;
+        if (w < 0 && errno != EINTR) break;
+        if (w > 0) fait += static_cast<std::size_t>(w);
+        // A write cut short by a signal: one that ends the program must not
+        // wait for a reader that may never take the rest.
+        if (!fin_ && (signal_recu == SIGTERM || signal_recu == SIGHUP)) {
+            n_ = 0;
+            terminer(128 + signal_recu);
         }
-        fait += static_cast<std::size_t>(w);
     }
     n_ = 0;
+}
+
+void Sortie::finir() {
+    fin_ = true;
+    vider();
 }
 
 }  // namespace premiers

@@ -48,8 +48,21 @@ bool blanc(char c) {
 
 bool FluxListe::ouvrir(const char* chemin) {
     fermer();
-    fd_ = ::open(chemin, O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    pas_ordinaire_ = false;
+    fd_ = ::open(chemin, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
+        // A folder cannot be opened for writing; it is no regular file either.
+        struct stat st;
+        pas_ordinaire_ = errno == EISDIR || (::stat(chemin, &st) == 0 && !S_ISREG(st.st_mode));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        pas_ordinaire_ = true;
+        return false;
+    }
     rbuf_.resize(kLecture);
     lu_ = 0;
     pl_ = tl_ = 0;
@@ -88,7 +101,7 @@ bool FluxListe::remplir() {
         tl_ = reste;
         pl_ = 0;
     }
-    if (tl_ == rbuf_.size()) rbuf_.resize(rbuf_.size() * 2);
+    if (tl_ == rbuf_.size()) return false;  // only a run of digits too long for an entry fills it
     for (;;) {
         ssize_t n = ::pread(fd_, rbuf_.data() + tl_, rbuf_.size() - tl_,
                             lu_ + static_cast<std::int64_t>(tl_));
@@ -158,6 +171,7 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
         while (q < tl_ && rbuf_[q] >= '0' && rbuf_[q] <= '9') ++q;
         if (q < tl_) break;
         std::size_t d = q - pl_;
+        if (d > 19) return kAbime;
         bool encore = remplir();  // may move the unread bytes to the front
         q = pl_ + d;
         if (!encore) break;

@@ -1,17 +1,27 @@
 // The prime table engine: start-up of the two files, then every engine run
 // (count, list stream, positioning, load and compute steps, close out).
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 
+#include "chargement.h"
 #include "etat.h"
 #include "fichier_liste.h"
 #include "moteur.h"
 #include "signaux.h"
+#include "sortie.h"
 
 namespace premiers {
 
@@ -29,41 +39,102 @@ bool prepare = false; // this run has checked the end of the file before appendi
 bool compte_abime = false;
 bool echec_signale = false;
 // What the engine knows of the list file: its entries of ranks 1 to nfic are
-// whole and equal Nprem[1..nfic]; offic is the offset right behind the digits
-// of the entry of rank nfic. nfic is -1 until the head of the file is checked.
+// whole and are the first nfic primes, which Nprem[1..nfic] holds (the ranks
+// above npmax loaded ahead, not yet taken into the table); offic is the offset
+// right behind the digits of the entry of rank nfic. nfic is -1 until the head
+// of the file is checked.
 std::int64_t nfic = -1, offic = 0;
+// A known place below them: the entry of rank rang_repere ends at off_repere.
+std::int64_t rang_repere = 0, off_repere = 0;
+// Bytes of the file the next load reads; it grows while a run goes on loading.
+constexpr std::int64_t kLotMin = 64 << 10;
+std::int64_t taille_lot = kLotMin;
+// White space behind the last entry beyond this is damage.
+constexpr std::int64_t kBlancsMax = 16;
 // Entries appended by this run: ranks nfic+1 ... come after offic.
 std::int64_t base_ajouts = 0;
+// The value the count file holds as this program last read or wrote it.
+std::int64_t compte_disque = -1;
+bool avis_ouverture = false;  // the list could not be opened, and it was said
+// Checkpoints of a run that computes: the count is written again once the
+// entries it counts are on the disk, at most a second of work and at most
+// 64 MB of appends apart, so that a run killed loses little.
+using horloge = std::chrono::steady_clock;
+constexpr std::int64_t kOctetsPoint = 64 << 20;
+horloge::time_point t_point;
+std::int64_t taille_point = 0;
+// Appends between two checkpoints: at most half the room the disk has left,
+// so that a checkpoint sees the disk filling before it is full.
+std::int64_t seuil_point = kOctetsPoint;
+unsigned pas_point = 0;
 
 void avis(const std::string& texte) {
     std::string ligne = "Attention : " + texte + "\n";
+    if (fin_sur_signal && !pret_a_ecrire(2)) return;
     ssize_t n = ::write(2, ligne.data(), ligne.size());
     (void)n;
 }
 
-bool ecrire_fichier(const char* chemin, const std::string& contenu) {
-    int fd = ::open(chemin, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    std::size_t fait = 0;
-    bool ok = true;
-    while (fait < contenu.size()) {
-        ssize_t w = ::write(fd, contenu.data() + fait, contenu.size() - fait);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) { ok = false; break; }
-        fait += static_cast<std::size_t>(w);
-    }
-    return ::close(fd) == 0 && ok;
+// A path that is not a regular file (a FIFO, a folder, a device, a link to
+// one) would block the program or swallow its data: the program ends, the
+// path left as it is.
+[[noreturn]] void refuser(const char* chemin) {
+    avis("fichier " + std::string(chemin) + " qui n'est pas un fichier ordinaire, fin du programme.");
+    sortie.vider();
+    std::exit(2);
 }
 
-// The count file is replaced whole: the new value goes to a file beside it,
-// which is then renamed over it, so that no moment leaves it empty.
-void ecrire_compte(std::int64_t n) {
-    std::string tmp = std::string(kCompte) + ".nouveau";
-    if (!ecrire_fichier(tmp.c_str(), std::to_string(n)) ||
-        std::rename(tmp.c_str(), kCompte) != 0) {
-        std::remove(tmp.c_str());
-        avis("ecriture impossible dans " + std::string(kCompte) + ".");
+// Opens chemin without ever waiting on it; -1 when it cannot be opened.
+int ouvrir_ordinaire(const char* chemin, int flags) {
+    int fd = ::open(chemin, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refuser(chemin);
     }
+    return fd;
+}
+
+bool ecrire_tout(int fd, const std::string& contenu, std::int64_t off) {
+    std::size_t fait = 0;
+    while (fait < contenu.size()) {
+        ssize_t w = ::pwrite(fd, contenu.data() + fait, contenu.size() - fait, off + static_cast<std::int64_t>(fait));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        fait += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Writes contenu to a file beside chemin that is then renamed over it, so
+// that no moment leaves chemin empty or half written.
+bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque) {
+    std::string tmp = std::string(chemin) + ".nouveau";
+    int fd = ouvrir_ordinaire(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return false;
+    bool ok = ecrire_tout(fd, contenu, 0) && (!sur_disque || ::fdatasync(fd) == 0);
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(tmp.c_str(), chemin) == 0) return true;
+    std::remove(tmp.c_str());
+    return false;
+}
+
+// The count file is replaced whole. A full disk may refuse the file beside
+// it: the count is then written in place, in the blocks the file has.
+bool ecrire_compte(std::int64_t n, bool sur_disque = false) {
+    std::string texte = std::to_string(n);
+    bool ok = remplacer(kCompte, texte, sur_disque);
+    if (!ok) {
+        int fd = ouvrir_ordinaire(kCompte, O_WRONLY);
+        if (fd >= 0) {
+            ok = ecrire_tout(fd, texte, 0) && ::ftruncate(fd, static_cast<off_t>(texte.size())) == 0 &&
+                 (!sur_disque || ::fdatasync(fd) == 0);
+            ok = ::close(fd) == 0 && ok;
+        }
+    }
+    if (ok) compte_disque = n;
+    return ok;
 }
 
 // Entries this run has appended and written out.
@@ -75,9 +146,43 @@ void suivre_ajouts() {
     }
 }
 
+// Where the file is cut behind the digits that end at off: behind the white
+// space that follows them, or behind one blank of it when there is more than
+// a few bytes of it.
+std::int64_t coupe_apres(std::int64_t off) {
+    char b[kBlancsMax + 1];
+    ssize_t n;
+    do n = ::pread(flux.fd(), b, sizeof b, off);
+    while (n < 0 && errno == EINTR);
+    std::int64_t w = 0;
+    while (w < n && (b[w] == ' ' || b[w] == '\n' || b[w] == '\t' || b[w] == '\r' || b[w] == '\v' ||
+                     b[w] == '\f'))
+        ++w;
+    return off + (w > kBlancsMax ? 1 : w);
+}
+
+// The offset right behind the digits of the entry of rank r, for r <= nfic.
+std::int64_t off_de(std::int64_t r) {
+    if (r == nfic) return offic;
+    if (r < rang_repere) {
+        rang_repere = 2;
+        off_repere = 0;
+        flux.lire_depuis(0);
+        std::int64_t x;
+        flux.lire_nombre(x);
+        flux.lire_nombre(x);
+        off_repere = flux.position();
+    }
+    flux.lire_depuis(off_repere);
+    std::int64_t x;
+    while (rang_repere < r && flux.lire_nombre(x) == FluxListe::kNombre) ++rang_repere;
+    off_repere = flux.position();
+    return off_repere;
+}
+
 // The file is damaged behind the entry of rank nfic: keep what comes before.
 void couper_apres_valides(const char* quoi) {
-    std::int64_t fin = flux.apres_blancs(offic);
+    std::int64_t fin = coupe_apres(offic);
     flux.tronquer(fin);
     avis("fichier " + std::string(kListe) + " " + quoi + ", " + std::to_string(nfic) +
          " nombres premiers gardes.");
@@ -91,14 +196,31 @@ void verifier_tete() {
     if (ok) {
         nfic = 2;
         offic = flux.position();
+        rang_repere = 2;
+        off_repere = offic;
         return;
     }
     flux.tronquer(0);
     flux.ajouter(2);
     flux.ajouter(3);
-    flux.ecrire_attente();
+    if (!flux.ecrire_attente()) {
+        // Not even the head could be written (a full disk): the list is
+        // empty, and so is the count.
+        nfic = 0;
+        offic = 0;
+        rang_repere = 0;
+        off_repere = 0;
+        NN = 0;
+        compte_abime = false;
+        ecrire_compte(0);
+        echec_signale = true;
+        avis("fichier " + std::string(kListe) + " abime des son debut, ecriture impossible, 0 nombres premiers gardes.");
+        return;
+    }
     nfic = 2;
     offic = 3;
+    rang_repere = 2;
+    off_repere = 3;
     NN = 2;
     compte_abime = false;
     ecrire_compte(2);
@@ -108,16 +230,17 @@ void verifier_tete() {
 // The count file could not be read as a number: count the whole entries that
 // follow the last one known, cut what follows them and write the count anew.
 void recompter() {
-    std::int64_t n = nfic, prec = Nprem[nfic], x;
-    flux.lire_depuis(offic);
-    std::int64_t fin = offic;
-    FluxListe::Lu res;
-    while ((res = flux.lire_nombre(x)) == FluxListe::kNombre && x > prec) {
-        prec = x;
-        ++n;
-        fin = flux.position();
-    }
-    if (res != FluxListe::kFin) flux.tronquer(flux.apres_blancs(fin));
+    std::int64_t n = nfic, prec = Nprem[nfic], off = offic, fin = offic;
+    Lot lot;
+    do {
+        lot = charger_lot(flux.fd(), off, n, prec, std::numeric_limits<std::int64_t>::max() - n,
+                          lot_max(), nullptr);
+        n += lot.entrees;
+        prec = lot.dernier;
+        if (lot.entrees > 0) fin = lot.fin;
+        off = lot.reprise;
+    } while (lot.arret == Lot::kSuite);
+    if (lot.arret != Lot::kFin) flux.tronquer(coupe_apres(fin));
     NN = n;
     compte_abime = false;
     ecrire_compte(n);
@@ -128,6 +251,49 @@ void recompter() {
 [[noreturn]] void abandon_memoire() {
     avis_memoire();
     throw Abandon{false};
+}
+
+// Bytes the file system of the working folder still gives, less a reserve
+// kept for everything else (the count file, other programs): a 32nd of its
+// size, at most 64 MB. Unknown: no limit.
+std::int64_t place_disque() {
+    struct statvfs v;
+    if (::statvfs(".", &v) != 0 || v.f_frsize == 0) return std::numeric_limits<std::int64_t>::max();
+    long double libre = static_cast<long double>(v.f_bavail) * v.f_frsize;
+    long double total = static_cast<long double>(v.f_blocks) * v.f_frsize;
+    long double reserve = std::min<long double>(64.0L * (1 << 20), total / 32);
+    long double reste = libre - reserve;
+    if (reste <= 0) return 0;
+    return reste >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(reste);
+}
+
+[[noreturn]] void abandon_disque() {
+    avis("place insuffisante sur le disque pour cette demande, abandon (" + std::to_string(npmax) +
+         " nombres premiers gardes).");
+    throw Abandon{false};
+}
+
+// A checkpoint: the entries appended so far reach the disk, then the count
+// that says them; a disk about to be full abandons the request.
+void point_de_reprise() {
+    t_point = horloge::now();
+    flux.ecrire_attente();
+    suivre_ajouts();
+    taille_point = flux.taille();
+    if (!flux.ouvert() || flux.echec()) return;
+    if (nfic > compte_disque) {
+        ::fdatasync(flux.fd());
+        ecrire_compte(nfic, true);
+    }
+    std::int64_t place = place_disque();
+    if (place == 0) abandon_disque();
+    seuil_point = std::clamp<std::int64_t>(place / 2, 64 << 10, kOctetsPoint);
+}
+
+void peut_etre_point() {
+    if (taille_point < 0) taille_point = flux.taille();
+    if (flux.taille() - taille_point >= seuil_point || horloge::now() - t_point >= std::chrono::seconds(1))
+        point_de_reprise();
 }
 
 // A slot for rank r; the request is abandoned when memory cannot hold it.
@@ -147,7 +313,12 @@ void place_rang(std::int64_t r) {
 bool preparer_ajout() {
     if (!flux.ouvert() || flux.echec()) return false;
     if (!prepare) {
-        std::int64_t fin = flux.apres_blancs(offic);
+        if (nfic > np) {
+            // Entries loaded ahead lie beyond the count: the count is trusted.
+            offic = off_de(np);
+            nfic = np;
+        }
+        std::int64_t fin = coupe_apres(offic);
         if (flux.taille() > fin) {
             flux.tronquer(fin);
             avis("fichier " + std::string(kListe) + " plus long que son compte, coupe apres " +
@@ -186,44 +357,68 @@ void calculer() {
     j = 1;
 }
 
+// Brings the entries behind the rank nfic into the table ahead of their use,
+// a stretch of the file at a time, each checked against the prime of its
+// rank; the stretch grows while the run goes on loading. Returns why the
+// file has no more of them when it has none.
+Lot::Arret charger_suite() {
+    rang_repere = nfic;
+    off_repere = offic;
+    std::int64_t depart = offic;
+    Lot lot;
+    do {
+        lot = charger_lot(flux.fd(), depart, nfic, Nprem[nfic], NN - nfic, taille_lot, &Nprem);
+        taille_lot = std::min(taille_lot * 2, std::max(lot_max(), kLotMin));
+        depart = lot.reprise;
+    } while (lot.entrees == 0 && lot.arret == Lot::kSuite);
+    if (lot.arret == Lot::kMemoire) abandon_memoire();
+    if (lot.entrees > 0) {
+        nfic += lot.entrees;
+        offic = lot.fin;
+    }
+    return lot.arret;
+}
+
 void charger() {
-    std::int64_t x = 0;
-    FluxListe::Lu res = FluxListe::kAbime;
-    if (flux.ouvert() && nfic == np) {
-        if (!lu) {
-            flux.lire_depuis(offic);
-            lu = true;
-        }
-        res = flux.lire_nombre(x);
-        if (res == FluxListe::kNombre && x > Nprem[np]) {
-            place_rang(np + 1);
+    Lot::Arret arret = Lot::kAbime;
+    if (flux.ouvert() && nfic >= np) {
+        lu = true;
+        if (nfic == np) arret = charger_suite();
+        if (nfic > np) {
             ++np;
-            Nprem[np] = x;
             npmax = np;
-            Npremmax = x;
-            nfic = np;
-            offic = flux.position();
+            Npremmax = Nprem[np];
             return;
         }
     }
     // The file holds no valid entry of rank np + 1: trust what came before.
     NN = np;
     if (flux.ouvert() && nfic == np)
-        couper_apres_valides(res == FluxListe::kFin ? "plus court que son compte" : "abime");
+        couper_apres_valides(arret == Lot::kFin ? "plus court que son compte" : "abime");
     calculer();
 }
 
 }  // namespace
 
 void initialiser_fichiers() {
-    int a = ::open(kListe, O_RDONLY | O_CLOEXEC);
-    int b = ::open(kCompte, O_RDONLY | O_CLOEXEC);
+    // Both paths are looked at before either is opened or changed.
+    for (const char* c : {kListe, kCompte}) {
+        struct stat st;
+        if (::stat(c, &st) == 0 && !S_ISREG(st.st_mode)) refuser(c);
+    }
+    int a = ouvrir_ordinaire(kListe, O_RDONLY);
+    int b = ouvrir_ordinaire(kCompte, O_RDONLY);
     bool manque = a < 0 || b < 0;
     if (a >= 0) ::close(a);
     if (b >= 0) ::close(b);
     if (manque) {
-        ecrire_fichier(kListe, "2 3 ");
-        ecrire_fichier(kCompte, "2");
+        // Each file is written beside its place and renamed: where the folder
+        // cannot take them (a full disk) neither is left empty.
+        if (!remplacer(kListe, "2 3 ", false) || !ecrire_compte(2)) {
+            avis("ecriture impossible dans ce dossier, fichiers " + std::string(kListe) + " et " +
+                 std::string(kCompte) + " non crees : aucun nombre premier ne sera garde.");
+            avis_ouverture = true;
+        }
     }
 }
 
@@ -236,8 +431,28 @@ void initialiser_table() {
     Npremmax = 3;
 }
 
+// Opens the list for the run and takes its lock: another instance working in
+// the same folder holds it for the whole of each of its runs.
+void ouvrir_verrouille() {
+    if (flux.ouvert()) return;
+    if (!flux.ouvrir(kListe)) {
+        if (flux.pas_ordinaire()) refuser(kListe);
+        return;
+    }
+    if (::flock(flux.fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
+    while (::flock(flux.fd(), LOCK_EX) != 0) {
+        if (errno != EINTR) return;
+        if (signal_recu) {
+            flux.fermer();
+            verifier_signal();
+        }
+    }
+}
+
 void lire_compte() {
-    int fd = ::open(kCompte, O_RDONLY | O_CLOEXEC);
+    ouvrir_verrouille();
+    int fd = ouvrir_ordinaire(kCompte, O_RDONLY);
     if (fd < 0) return;
     char b[64];
     std::size_t n = 0;
@@ -262,6 +477,7 @@ void lire_compte() {
         return;
     }
     NN = static_cast<std::int64_t>(val);
+    compte_disque = NN;
 }
 
 void ouvrir_liste() {
@@ -270,13 +486,19 @@ void ouvrir_liste() {
     lu = false;
     prepare = false;
     echec_signale = false;
-    if (!flux.ouvrir(kListe)) {
-        avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
+    taille_lot = kLotMin;
+    t_point = horloge::now();
+    taille_point = -1;
+    seuil_point = std::clamp<std::int64_t>(place_disque() / 2, 64 << 10, kOctetsPoint);
+    ouvrir_verrouille();
+    if (!flux.ouvert()) {
+        if (!avis_ouverture) avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
+        avis_ouverture = true;
         return;
     }
     if (nfic < 0) verifier_tete();
     if (compte_abime) {
-        if (nfic == npmax) recompter();
+        if (nfic >= npmax) recompter();
         else {
             NN = nfic;
             compte_abime = false;
@@ -300,31 +522,50 @@ void rang_suivant() {
         ++np;
         return;
     }
-    if (np < NN) charger();
-    else calculer();
+    if (np < NN) {
+        charger();
+    } else {
+        calculer();
+        if ((++pas_point & 1023) == 0) peut_etre_point();
+    }
 }
 
 void cloturer() {
     flux.ecrire_attente();
     suivre_ajouts();
-    if (flux.echec() && !echec_signale) {
-        echec_signale = true;
-        avis("ecriture impossible dans " + std::string(kListe) + ", " + std::to_string(nfic) +
-             " nombres premiers gardes.");
-    }
+    bool echec_liste = flux.echec() && !echec_signale;
+    bool echec_compte = false;
     if (NN < np) {
         // Only whole entries are counted.
         std::int64_t n = flux.ouvert() ? nfic : NN;
         if (n > NN) {
-            ecrire_compte(n);
+            if (!ecrire_compte(n) && flux.ouvert()) {
+                // The count cannot be written at all: the list goes back to
+                // the count the file still holds, so that the two agree.
+                std::int64_t k = std::max<std::int64_t>(std::min(compte_disque, nfic), 2);
+                if (k < nfic) {
+                    offic = off_de(k);
+                    nfic = k;
+                    rang_repere = std::min(rang_repere, k);
+                    flux.tronquer(coupe_apres(offic));
+                }
+                n = nfic;
+                echec_compte = true;
+            }
             NN = n;
         }
     } else if (variante == Position::reprise) {
-        if (lu) pos = flux.position();
+        if (lu) pos = off_de(np);
     } else {
         std::int64_t lp = pos;
-        if (lu || (variante == Position::saut && nfic == npmax)) lp = offic;
+        if (lu || (variante == Position::saut && nfic >= npmax)) lp = off_de(npmax);
         if (lp > pos) pos = lp;
+    }
+    if (echec_liste || echec_compte) {
+        echec_signale = true;
+        std::string quoi = echec_compte ? (echec_liste ? std::string(kListe) + " et " + kCompte : std::string(kCompte))
+                                        : std::string(kListe);
+        avis("ecriture impossible dans " + quoi + ", " + std::to_string(nfic) + " nombres premiers gardes.");
     }
     if (variante == Position::relance) {
         np = npmax;
@@ -335,6 +576,7 @@ void cloturer() {
 
 void fermer_liste() {
     flux.fermer();
+    liberer_tampons();
     ouvert = false;
 }
 
@@ -349,6 +591,16 @@ std::int64_t place_table() { return Nprem.place(); }
 
 void exiger_place(std::int64_t rang) {
     if (rang >= Nprem.size() && rang - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
+    // The list file grows by the entries above those it holds, each at most
+    // as long as the largest prime of the request and a blank.
+    // Where there is no list to keep them in, nothing is written.
+    std::int64_t tenus = std::max({NN, npmax, compte_disque});
+    if (rang > tenus && ::access(kListe, F_OK) == 0) {
+        double x = static_cast<double>(rang);
+        double p = rang < 6 ? 13 : x * (std::log(x) + std::log(std::log(x)));
+        double octets = static_cast<double>(rang - tenus) * (std::floor(std::log10(p)) + 2);
+        if (octets > static_cast<double>(place_disque())) abandon_disque();
+    }
 }
 
 void terminer_run() {

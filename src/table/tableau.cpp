@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace premiers {
 
@@ -34,6 +35,60 @@ std::uint64_t lire_nombre(const char* chemin, const char* cle) {
     std::fclose(f);
     return x;
 }
+constexpr std::uint64_t kSans = std::numeric_limits<std::uint64_t>::max();
+
+// What the limit in dossier/fichier_max leaves above the use in
+// dossier/fichier_courant, for dossier and each folder above it up to base.
+std::uint64_t reste_hierarchie(const std::string& base, std::string chemin, const char* fichier_max,
+                               const char* fichier_courant, const char* cle_cache) {
+    std::uint64_t reste = kSans;
+    for (;;) {
+        std::string d = base + (chemin == "/" ? "" : chemin);
+        std::uint64_t m = lire_nombre((d + "/" + fichier_max).c_str(), nullptr);
+        std::uint64_t c = lire_nombre((d + "/" + fichier_courant).c_str(), nullptr);
+        // The use counts file pages the system takes back when it needs them.
+        std::uint64_t cache = lire_nombre((d + "/memory.stat").c_str(), cle_cache);
+        if (cache != kSans && cache < c) c -= cache;
+        if (m != kSans && c != kSans) reste = std::min(reste, m > c ? m - c : 0);
+        if (chemin.empty() || chemin == "/") break;
+        std::size_t q = chemin.rfind('/');
+        chemin = q == 0 || q == std::string::npos ? "/" : chemin.substr(0, q);
+    }
+    return reste;
+}
+
+// /proc/self/cgroup names the group of each hierarchy: "0::/path" for the
+// unified one (version 2), "n:memory,...:/path" for the memory controller of
+// version 1.
+std::uint64_t reste_cgroupes() {
+    std::uint64_t reste = kSans;
+    std::FILE* f = std::fopen("/proc/self/cgroup", "r");
+    bool vu = false;
+    if (f) {
+        char ligne[4096];
+        while (std::fgets(ligne, sizeof ligne, f)) {
+            std::string l(ligne);
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            std::size_t a = l.find(':'), b = a == std::string::npos ? a : l.find(':', a + 1);
+            if (b == std::string::npos) continue;
+            std::string ctrl = l.substr(a + 1, b - a - 1), chemin = l.substr(b + 1);
+            if (ctrl.empty() && l.compare(0, a, "0") == 0) {
+                reste = std::min(reste, reste_hierarchie("/sys/fs/cgroup", chemin, "memory.max", "memory.current",
+                                                         "inactive_file "));
+                vu = true;
+            } else if (("," + ctrl + ",").find(",memory,") != std::string::npos) {
+                reste = std::min(reste, reste_hierarchie("/sys/fs/cgroup/memory", chemin,
+                                                         "memory.limit_in_bytes", "memory.usage_in_bytes",
+                                                         "total_inactive_file "));
+                vu = true;
+            }
+        }
+        std::fclose(f);
+    }
+    if (!vu) reste = reste_hierarchie("/sys/fs/cgroup", "/", "memory.max", "memory.current", "inactive_file ");
+    return reste;
+}
+
 }  // namespace
 
 std::uint64_t memoire_libre() {
@@ -41,12 +96,8 @@ std::uint64_t memoire_libre() {
     // Physical memory the system can still give without swapping.
     std::uint64_t kb = lire_nombre("/proc/meminfo", "MemAvailable:");
     if (kb != std::numeric_limits<std::uint64_t>::max()) libre = kb * 1024;
-    // The control group's limit, where one is set.
-    std::uint64_t cmax = lire_nombre("/sys/fs/cgroup/memory.max", nullptr);
-    std::uint64_t ccur = lire_nombre("/sys/fs/cgroup/memory.current", nullptr);
-    if (cmax != std::numeric_limits<std::uint64_t>::max() &&
-        ccur != std::numeric_limits<std::uint64_t>::max())
-        libre = std::min(libre, cmax > ccur ? cmax - ccur : 0);
+    // The limits of the process's own control group and of those above it.
+    libre = std::min(libre, reste_cgroupes());
     // The address-space limit (ulimit -v) against what the process maps now.
     struct rlimit rl;
     if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {

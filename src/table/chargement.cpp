@@ -1,0 +1,312 @@
+// The load of a stretch of the list file on every core: pieces cut at blanks,
+// counted, then parsed and checked against the primes of their ranks.
+#include "chargement.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <primesieve.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace premiers {
+
+namespace {
+
+using u64 = std::uint64_t;
+
+// A piece owns the entries whose first byte lies in it; the one that runs
+// over its end is read from the bytes behind it. A valid entry has at most
+// 19 digits, so 21 bytes behind the piece hold it and the byte that ends it.
+constexpr std::int64_t kDebord = 21;
+constexpr std::int64_t kMorceauMin = 256 << 10;
+constexpr std::int64_t kMorceauMax = 4 << 20;
+
+struct Classes {
+    unsigned char c[256];  // 0 white space, 1 digit, 2 anything else
+    Classes() {
+        for (int x = 0; x < 256; ++x) c[x] = 2;
+        for (int x = '0'; x <= '9'; ++x) c[x] = 1;
+        for (unsigned char x : {' ', '\n', '\t', '\r', '\v', '\f'}) c[x] = 0;
+    }
+};
+const Classes classes;
+
+inline bool blanc(char x) { return classes.c[static_cast<unsigned char>(x)] == 0; }
+
+// An upper bound on the prime of rank r (Rosser and Schoenfeld: below
+// r (ln r + ln ln r) from rank 6 on).
+u64 borne_rang(std::int64_t r) {
+    if (r < 6) return 13;
+    double x = static_cast<double>(r);
+    double b = x * (std::log(x) + std::log(std::log(x))) + 64;
+    return b >= 9.2e18 ? static_cast<u64>(std::numeric_limits<std::int64_t>::max()) : static_cast<u64>(b);
+}
+
+// The entry whose first byte is b[q]: its value, or -1 when it is not 1 to
+// 19 digits of a 64-bit value ended by white space or by the end of the file;
+// e is left behind its last byte.
+std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof, std::size_t& e) {
+    u64 v = 0;
+    std::size_t d = q;
+    while (d < n && classes.c[static_cast<unsigned char>(b[d])] == 1 && d - q < 20) {
+        v = v * 10 + static_cast<unsigned>(b[d] - '0');
+        ++d;
+    }
+    e = d;
+    std::size_t k = d - q;
+    if (k == 0 || k > 19) return -1;
+    if (d < n ? !blanc(b[d]) : !eof) return -1;
+    if (k == 19 && (v < 1000000000000000000ull || v > static_cast<u64>(std::numeric_limits<std::int64_t>::max())))
+        return -1;
+    return static_cast<std::int64_t>(v);
+}
+
+struct Morceau {
+    std::int64_t a = 0, b = 0;  // it owns the entries that start in [a, b)
+    std::int64_t s = 0;         // file offset of buf[0]
+    char* buf = nullptr;
+    std::size_t n = 0;          // bytes read
+    bool eof = false;           // the file ends at s + n
+    std::size_t q0 = 0;         // where its first entry may start
+    std::int64_t jetons = 0;    // entries (words) it owns
+    std::int64_t dernier = -1;  // the value of its last one, -1 when not a number
+    // Second pass.
+    std::int64_t rang0 = 0;     // the rank before its first entry
+    std::int64_t prec = 0;      // the prime of that rank, -1 when not known
+    std::int64_t prendre = 0;   // entries to take
+    std::int64_t bons = 0;      // entries taken that are the primes of their ranks
+    std::int64_t fin = -1;      // offset behind the digits of the last of them
+    std::int64_t valeur = 0;    // the last of them
+};
+
+// The pieces' buffers, kept from one stretch to the next of a run so that
+// their pages are not taken and cleared again for every stretch.
+struct Tampon {
+    std::unique_ptr<char[]> d;
+    std::size_t n = 0;
+};
+std::vector<Tampon> tampons;
+
+void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
+    m.s = premier ? m.a : m.a - 1;
+    std::size_t voulu = static_cast<std::size_t>(m.b + kDebord - m.s);
+    if (t.n < voulu) {
+        t.d.reset();
+        t.d.reset(new char[voulu]);
+        t.n = voulu;
+    }
+    m.buf = t.d.get();
+    std::size_t fait = 0;
+    while (fait < voulu) {
+        ssize_t r = ::pread(fd, m.buf + fait, voulu - fait, m.s + static_cast<std::int64_t>(fait));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        fait += static_cast<std::size_t>(r);
+    }
+    m.n = fait;
+    m.eof = fait < voulu;
+    const char* b = m.buf;
+    std::size_t lim = static_cast<std::size_t>(m.b - m.s), n = m.n;
+    std::size_t q = 0;
+    if (!premier) {
+        // buf[0] is the byte before the piece: a word that goes on into the
+        // piece belongs to the one before.
+        q = 1;
+        if (n > 0 && !blanc(b[0]))
+            while (q < n && !blanc(b[q])) ++q;
+    }
+    m.q0 = q;
+    std::size_t dernier = n;
+    std::int64_t jetons = 0;
+    for (;;) {
+        while (q < n && q < lim && blanc(b[q])) ++q;
+        if (q >= n || q >= lim) break;
+        ++jetons;
+        dernier = q;
+        while (q < n && !blanc(b[q])) ++q;
+    }
+    m.jetons = jetons;
+    if (jetons > 0) {
+        std::size_t e;
+        m.dernier = lire_entree(b, dernier, n, m.eof, e);
+    }
+}
+
+void verifier_morceau(Morceau& m, std::int64_t* dest) {
+    m.bons = 0;
+    m.fin = -1;
+    if (m.prendre <= 0 || m.prec < 0) return;
+    if (static_cast<u64>(m.prec) > borne_rang(m.rang0)) return;  // damage lies before
+    u64 haut = borne_rang(m.rang0 + m.prendre);
+    if (m.dernier > m.prec && static_cast<u64>(m.dernier) < haut) haut = static_cast<u64>(m.dernier);
+    primesieve::iterator it(static_cast<u64>(m.prec) + 1, haut);
+    const char* b = m.buf;
+    std::size_t q = m.q0, n = m.n, e = 0;
+    std::int64_t k = 0;
+    for (; k < m.prendre; ++k) {
+        while (q < n && blanc(b[q])) ++q;
+        std::int64_t x = lire_entree(b, q, n, m.eof, e);
+        if (x < 0 || static_cast<u64>(x) != it.next_prime()) break;
+        if (dest) dest[k] = x;
+        m.valeur = x;
+        q = e;
+        m.fin = m.s + static_cast<std::int64_t>(e);
+    }
+    m.bons = k;
+}
+
+struct Tache {
+    const std::function<void(int)>* f;
+    int k;
+};
+
+void* lancer_tache(void* p) {
+    Tache* t = static_cast<Tache*>(p);
+    (*t->f)(t->k);
+    return nullptr;
+}
+
+// f(0), ..., f(n - 1), each on a thread of its own where one can be had
+// (small stacks: the address-space limit counts them), else here.
+void en_parallele(int n, const std::function<void(int)>& f) {
+    if (n <= 1) {
+        if (n == 1) f(0);
+        return;
+    }
+    std::vector<pthread_t> fils(static_cast<std::size_t>(n));
+    std::vector<Tache> taches(static_cast<std::size_t>(n));
+    std::vector<bool> lance(static_cast<std::size_t>(n), false);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    for (int k = 1; k < n; ++k) {
+        taches[k] = {&f, k};
+        lance[k] = pthread_create(&fils[k], &attr, lancer_tache, &taches[k]) == 0;
+    }
+    pthread_attr_destroy(&attr);
+    f(0);
+    for (int k = 1; k < n; ++k) {
+        if (lance[k]) pthread_join(fils[k], nullptr);
+        else f(k);
+    }
+}
+
+int coeurs() {
+    unsigned h = std::thread::hardware_concurrency();
+    return h == 0 ? 1 : static_cast<int>(std::min(h, 64u));
+}
+
+}  // namespace
+
+void liberer_tampons() { tampons.clear(); }
+
+std::int64_t lot_max() {
+    std::int64_t m = static_cast<std::int64_t>(coeurs()) * kMorceauMax;
+    std::int64_t libre = static_cast<std::int64_t>(std::min<u64>(memoire_libre() / 4, 1ull << 40));
+    return std::max<std::int64_t>(std::min(m, libre), 64 << 10);
+}
+
+Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
+                std::int64_t octets, Tableau* table) {
+    Lot lot;
+    lot.fin = off;
+    lot.reprise = off;
+    lot.dernier = prec;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || max <= 0) {
+        lot.arret = max <= 0 ? Lot::kLimite : Lot::kFin;
+        return lot;
+    }
+    std::int64_t taille = st.st_size;
+    std::int64_t bout = off + std::max<std::int64_t>(octets, 1);
+    if (bout >= taille || bout < off) bout = taille;
+    if (off >= bout) {
+        lot.arret = Lot::kFin;
+        return lot;
+    }
+    std::int64_t etendue = bout - off;
+    int nm = static_cast<int>(std::clamp<std::int64_t>(etendue / kMorceauMin, 1, coeurs()));
+    std::vector<Morceau> ms(static_cast<std::size_t>(nm));
+    for (int k = 0; k < nm; ++k) {
+        ms[k].a = off + etendue * k / nm;
+        ms[k].b = off + etendue * (k + 1) / nm;
+    }
+    if (tampons.size() < ms.size()) tampons.resize(ms.size());
+    en_parallele(nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); });
+
+    // Ranks for every piece; the pieces behind a word that is not a number
+    // cannot be checked and lie behind the damage anyway.
+    std::int64_t total = 0, p = prec;
+    for (Morceau& m : ms) {
+        m.rang0 = rang + total;
+        m.prec = p;
+        m.prendre = std::min(m.jetons, max - total);
+        total += m.prendre;
+        if (m.jetons > 0) p = m.dernier;
+    }
+    std::int64_t* dest = nullptr;
+    if (table && total > 0) {
+        // Room for every entry where memory allows, else for as many as fit.
+        std::int64_t voulu = total;
+        for (;;) {
+            try {
+                table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
+                break;
+            } catch (const std::bad_alloc&) {
+                std::int64_t libre = table->size() - (rang + 1) + table->place();
+                voulu = std::min(voulu / 2, libre);
+                if (voulu <= 0) {
+                    lot.arret = Lot::kMemoire;
+                    return lot;
+                }
+            }
+        }
+        if (voulu < total) {
+            std::int64_t reste = voulu;
+            for (Morceau& m : ms) {
+                m.prendre = std::min(m.prendre, reste);
+                reste -= m.prendre;
+            }
+            total = voulu;
+        }
+        dest = table->donnees() + rang + 1;
+    }
+    en_parallele(nm, [&](int k) {
+        Morceau& m = ms[k];
+        verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
+    });
+
+    for (Morceau& m : ms) {
+        lot.entrees += m.bons;
+        if (m.bons > 0) {
+            lot.fin = m.fin;
+            lot.dernier = m.valeur;
+        }
+        if (m.bons < m.prendre) {
+            lot.arret = Lot::kAbime;
+            lot.reprise = lot.fin;
+            return lot;
+        }
+    }
+    std::int64_t jetons = 0;
+    for (const Morceau& m : ms) jetons += m.jetons;
+    if (total == max) lot.arret = Lot::kLimite;
+    else if (total < jetons || bout < taille) lot.arret = Lot::kSuite;
+    else lot.arret = Lot::kFin;
+    // The next stretch starts behind the last entry taken, or behind this
+    // one's white space when it held none.
+    lot.reprise = lot.entrees > 0 ? lot.fin : bout;
+    return lot;
+}
+
+}  // namespace premiers

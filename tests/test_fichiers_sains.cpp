@@ -1,0 +1,281 @@
+// The two files under a hostile world, through the built program: closed
+// descriptors, paths that are not files, full disks, kills at any moment, two
+// instances in one folder, a paused reader. The files must always agree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <csignal>
+#include <regex>
+#include <thread>
+
+#include "commun.h"
+
+using namespace essai;
+
+namespace {
+
+long premier_de_rang(long r) {
+    long borne = 1000;
+    while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
+    return premiers_jusqua(borne)[r - 1];
+}
+
+// The count is a plain number n and the list holds the first n primes.
+long fichiers_coherents(const std::optional<std::string>& liste, const std::optional<std::string>& cpt) {
+    EXPECT_TRUE(cpt && liste);
+    if (!cpt || !liste) return -1;
+    EXPECT_TRUE(std::regex_match(*cpt, std::regex("[0-9]+"))) << *cpt;
+    long n = std::stol(*cpt);
+    EXPECT_TRUE(*liste == liste_de(n)) << "compte " << n << ", liste de " << liste->size() << " octets";
+    return n;
+}
+long fichiers_coherents(const Resultat& r) { return fichiers_coherents(r.liste, r.compte); }
+
+// The number in "..., N nombres premiers gardes" of the last notice.
+long gardes(const std::string& erreur) {
+    std::smatch m;
+    std::string e = erreur;
+    long n = -1;
+    static const std::regex r("([0-9]+) nombres premiers gardes");
+    for (std::sregex_iterator it(e.begin(), e.end(), r), fin; it != fin; ++it) n = std::stol((*it)[1]);
+    return n;
+}
+
+std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std::to_string(premier_de_rang(r)) + " ]"; }
+
+}  // namespace
+
+TEST(FichiersSains, DescripteursFermesAuDepart) {
+    // With standard output or error closed, the first files opened would take
+    // descriptor 1 or 2 and the screen's text would go into them.
+    for (int quel : {1, 2}) {
+        SCOPED_TRACE(quel);
+        Options o;
+        o.liste = liste_de(1000);
+        o.compte = "1000";
+        o.sans_sortie = quel == 1;
+        o.sans_erreur = quel == 2;
+        Resultat r = lancer("2\n=1010\n0\n0\n", o);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(fichiers_coherents(r), 1010);
+        if (quel == 2) EXPECT_NE(r.sortie.find(entree_rang(1010)), std::string::npos);
+    }
+}
+
+TEST(FichiersSains, CheminQuiNestPasUnFichier) {
+    struct Cas {
+        const char* quoi;
+        std::function<void(const std::string&)> faire;
+    };
+    const Cas cas[] = {
+        {"NN2.txt un tube", [](const std::string& d) { mkfifo((d + "/NN2.txt").c_str(), 0644); }},
+        {"liste2.txt un tube", [](const std::string& d) { mkfifo((d + "/liste2.txt").c_str(), 0644); }},
+        {"liste2.txt un dossier", [](const std::string& d) { mkdir((d + "/liste2.txt").c_str(), 0755); }},
+        {"NN2.txt un lien vers /dev/zero",
+         [](const std::string& d) { (void)!symlink("/dev/zero", (d + "/NN2.txt").c_str()); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        std::string d = dossier_temporaire();
+        ecrire(d + "/liste2.txt", liste_de(20));
+        ecrire(d + "/NN2.txt", "20");
+        std::string nom = std::string(c.quoi).substr(0, std::string(c.quoi).find(' '));
+        std::remove((d + "/" + nom).c_str());
+        c.faire(d);
+        Options o;
+        o.dossier = d;
+        o.delai_max = 20;
+        Resultat r = lancer("2\n=30\n0\n0\n", o);
+        EXPECT_NE(r.statut, 0);
+        EXPECT_NE(r.statut, 1);
+        EXPECT_LT(r.statut, 128);  // ended by itself, not killed
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        EXPECT_EQ(r.sortie, "");
+        struct stat st;
+        ASSERT_EQ(lstat((d + "/" + nom).c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        std::string autre = nom == "NN2.txt" ? "liste2.txt" : "NN2.txt";
+        EXPECT_EQ(lire(d + "/" + autre), autre == "NN2.txt" ? std::optional<std::string>("20") : liste_de(20));
+    }
+}
+
+TEST(FichiersSains, DossierDejaPlein) {
+    Tmpfs t(1 << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    remplir_disque(t.dossier);
+    Options o;
+    o.dossier = t.dossier;
+    Resultat r = lancer("2\n=12\n0\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.sortie.find(" \n \n \t 12 eme nombre premier :    [ 12 : 37 ] "), std::string::npos);
+    EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+    // Nothing could be written, and the notice does not say otherwise.
+    EXPECT_EQ(r.erreur.find("gardes"), std::string::npos) << r.erreur;
+    EXPECT_FALSE(r.liste.has_value() && !r.liste->empty() && !r.compte.has_value());
+    if (r.liste || r.compte) EXPECT_EQ(fichiers_coherents(r), 2);
+}
+
+TEST(FichiersSains, DisquePleinEnCoursDeRoute) {
+    Tmpfs t(48 << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    Options o;
+    o.dossier = t.dossier;
+    o.quand = [](const std::string& d, const std::string&) {
+        auto l = lire(d + "/liste2.txt");
+        return l && l->size() > (2u << 20);
+    };
+    o.agir = [](const std::string& d) { remplir_disque(d); };
+    Resultat r = lancer("2\n=3000000\n0\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_GE(compte(r.erreur, "Attention : "), 1) << r.erreur;
+    long n = fichiers_coherents(r);
+    EXPECT_GT(n, 100000);
+    // What the notice says is kept is what the files hold.
+    EXPECT_EQ(gardes(r.erreur), n) << r.erreur;
+
+    // With room again the next run goes on from there.
+    std::remove((t.dossier + "/remplissage").c_str());
+    Options suite;
+    suite.dossier = t.dossier;
+    Resultat s = lancer("2\n=" + std::to_string(n + 10) + "\n0\n0\n", suite);
+    EXPECT_NE(s.sortie.find(entree_rang(n + 10)), std::string::npos);
+    EXPECT_EQ(fichiers_coherents(s), n + 10);
+}
+
+TEST(FichiersSains, UneDemandeQuiNeTientPasSurLeDisque) {
+    Tmpfs t(8 << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    {
+        // Its size is known beforehand: refused at once.
+        Options o;
+        o.dossier = t.dossier;
+        Resultat r = lancer("2\n=10000000\n0\n0\n", o);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        EXPECT_EQ(r.liste, "2 3 ");
+        EXPECT_EQ(r.compte, "2");
+    }
+    {
+        // A factorization that would take primes without end: stopped while
+        // the disk still has room, what was computed kept and counted.
+        Options o;
+        o.dossier = t.dossier;
+        Resultat r = lancer("1\n" + std::string(199, '1') + "\n0\n", o);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size()), menu());
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        EXPECT_GT(fichiers_coherents(r), 10000);
+    }
+}
+
+TEST(FichiersSains, LaMemoireDuGroupeDeControleCompte) {
+    if (cgroupe_memoire(1L << 30).empty()) GTEST_SKIP() << "pas de groupe de controle de la memoire ici";
+    // 160 MB of table in a group of 128 MB: refused with the notice, not
+    // killed by the system.
+    Options o;
+    o.cgroupe_memoire = 128L << 20;
+    Resultat r = lancer("2\n=20000000\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+}
+
+TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
+    // Killed once the count has been written during the work: the count
+    // then says entries that are all on the disk.
+    Options o;
+    o.signal = SIGKILL;
+    o.quand = [](const std::string& d, const std::string&) {
+        auto c = lire(d + "/NN2.txt");
+        return c && *c != "2" && !c->empty();
+    };
+    Resultat tue = lancer("2\n=50000000\n0\n0\n", o);
+    ASSERT_EQ(tue.statut, 128 + SIGKILL);
+    ASSERT_TRUE(tue.compte && tue.liste);
+    long n = std::stol(*tue.compte);
+    EXPECT_GT(n, 2);
+    EXPECT_EQ(tue.liste->substr(0, liste_de(n).size()), liste_de(n));
+
+    Options suite;
+    suite.dossier = tue.dossier;
+    Resultat r = lancer("2\n=" + std::to_string(n + 5) + "\n0\n0\n", suite);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.sortie.find(entree_rang(n + 5)), std::string::npos);
+    EXPECT_EQ(fichiers_coherents(r), n + 5);
+}
+
+TEST(FichiersSains, DeuxInstancesDansUnDossier) {
+    // B starts while A lists twenty million primes: B waits for A's run,
+    // says so once, then takes up what A appended.
+    std::string d = dossier_temporaire();
+    Resultat b;
+    std::thread tb;
+    Options oa;
+    oa.dossier = d;
+    oa.quand = [](const std::string&, const std::string& s) { return s.size() > (1u << 20); };
+    oa.agir = [&](const std::string&) {
+        tb = std::thread([&] {
+            Options ob;
+            ob.dossier = d;
+            b = lancer("2\n=100\n0\n0\n", ob);
+        });
+    };
+    Resultat a = lancer("2\n2000000\n0\n0\n", oa);
+    ASSERT_TRUE(tb.joinable());
+    tb.join();
+    EXPECT_EQ(a.statut, 1);
+    EXPECT_EQ(b.statut, 1);
+    // A's answer 0 opens one more run, which may find B's under way.
+    EXPECT_LE(compte(a.erreur, "Attention : "), 1) << a.erreur;
+    EXPECT_EQ(compte(b.erreur, "Attention : "), 1) << b.erreur;
+    EXPECT_NE(b.erreur.find("attente"), std::string::npos) << b.erreur;
+    EXPECT_NE(b.sortie.find(entree_rang(100)), std::string::npos);
+    EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 2000002);
+}
+
+TEST(FichiersSains, AucunVerrouPendantUneQuestion) {
+    // A waits at "Nouvelle valeur de N ?": B works in the same folder at once.
+    std::string d = dossier_temporaire();
+    std::atomic<bool> b_fini{false};
+    Resultat a;
+    std::thread ta([&] {
+        Options oa;
+        oa.dossier = d;
+        oa.garder_entree = true;
+        oa.signal = SIGTERM;
+        oa.quand = [&](const std::string&, const std::string&) { return b_fini.load(); };
+        a = lancer("1\n1000003\n", oa);
+    });
+    for (int k = 0; k < 2000; ++k) {
+        auto c = lire(d + "/NN2.txt");
+        if (c && *c != "2" && !c->empty()) break;
+        usleep(10000);
+    }
+    Options ob;
+    ob.dossier = d;
+    ob.delai_max = 20;
+    Resultat b = lancer("2\n=200\n0\n0\n", ob);
+    b_fini = true;
+    ta.join();
+    EXPECT_EQ(b.statut, 1);
+    EXPECT_EQ(b.erreur, "");
+    EXPECT_NE(b.sortie.find(entree_rang(200)), std::string::npos);
+    EXPECT_EQ(a.statut, 143);
+    EXPECT_NE(a.sortie.find("1000003  est un nombre premier. "), std::string::npos);
+    EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 200);
+}
+
+TEST(FichiersSains, SigtermPendantUneEcritureBloquee) {
+    // Nobody reads the output (a paused terminal): the listing's write waits,
+    // and SIGTERM must still end the program with the files in agreement.
+    Options o;
+    o.bloquer_sortie = true;
+    o.signal = SIGTERM;
+    o.delai_max = 30;
+    o.quand = [](const std::string& d, const std::string&) { return lire(d + "/NN2.txt") == "500002"; };
+    Resultat r = lancer("2\n500000\n0\n0\n", o);
+    EXPECT_EQ(r.statut, 143);
+    EXPECT_EQ(fichiers_coherents(r), 500002);
+}

@@ -1,0 +1,120 @@
+// Lists whose entries are not the primes of their ranks, and lists of garbage,
+// driven through the built program: right answers, files repaired, one notice.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "commun.h"
+
+using namespace essai;
+
+namespace {
+
+// The count is a plain number n and the list holds the first n primes.
+long fichiers_coherents(const Resultat& r) {
+    EXPECT_TRUE(r.compte && r.liste);
+    if (!r.compte || !r.liste) return -1;
+    EXPECT_TRUE(std::regex_match(*r.compte, std::regex("[0-9]+"))) << *r.compte;
+    long n = std::stol(*r.compte);
+    EXPECT_TRUE(*r.liste == liste_de(n)) << "compte " << n << ", liste de " << r.liste->size() << " octets";
+    return n;
+}
+
+struct Cas {
+    const char* quoi;
+    std::string liste, compte, reponses;
+    std::vector<std::string> dans_la_sortie;
+    long gardes;  // entries the notice says are kept
+    long apres;   // primes the files hold afterwards
+};
+
+void verifier(const Cas& c) {
+    SCOPED_TRACE(c.quoi);
+    Options o;
+    o.liste = c.liste;
+    o.compte = c.compte;
+    Resultat r = lancer(c.reponses, o);
+    EXPECT_EQ(r.statut, 1);
+    for (const auto& s : c.dans_la_sortie) EXPECT_NE(r.sortie.find(s), std::string::npos) << s;
+    EXPECT_EQ(fichiers_coherents(r), c.apres);
+    EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+    EXPECT_EQ(compte(r.erreur, "\n"), 1) << r.erreur;
+    EXPECT_NE(r.erreur.find(" " + std::to_string(c.gardes) + " nombres premiers"), std::string::npos)
+        << r.erreur;
+}
+
+const std::string kPremier12 = " \n \n \t 12 eme nombre premier :    [ 12 : 37 ] ";
+
+}  // namespace
+
+TEST(ListeAbimee, EntreesQuiNeSontPasLePremierDeLeurRang) {
+    const Cas cas[] = {
+        // 11 missing: without the check 121 and 143 would pass for primes.
+        {"un premier manquant", "2 3 5 7 13 17 19 23 ", "8", "1\n121\n1\n143\n0\n0\n",
+         {" \n \n \t 121 =  (11)^2", " \n \n \t 143 =  (11) X (13)"}, 4, 6},
+        {"un compose a la place d'un premier", liste_de(39) + "175 179 ", "41", "2\n=39\n2\n0\n0\n",
+         {"[ 40 : 173 ]", "[ 41 : 179 ]"}, 39, 41},
+        {"deux entrees interverties", "2 3 5 11 7 13 ", "6", "2\n=6\n0\n0\n",
+         {" \n \n \t 6 eme nombre premier :    [ 6 : 13 ] "}, 3, 6},
+        {"un multiple de 3 au rang 7", "2 3 5 7 11 13 15 17 19 23 ", "10", "2\n=11\n0\n0\n",
+         {"[ 11 : 31 ]"}, 6, 11},
+        {"un multiple de 2 au rang 9", "2 3 5 7 11 13 17 19 22 29 ", "10", "1\n841\n0\n0\n",
+         {" \n \n \t 841 =  (29)^2"}, 8, 10},
+        {"un multiple de 5 au rang 8", "2 3 5 7 11 13 17 25 23 ", "9", "2\n=12\n0\n0\n",
+         {kPremier12}, 7, 12},
+        {"une valeur qui ne croit plus", "2 3 5 7 11 11 13 ", "7", "2\n=12\n0\n0\n", {kPremier12}, 5, 12},
+        {"un zero", "2 3 5 7 0 13 ", "6", "2\n=12\n0\n0\n", {kPremier12}, 4, 12},
+        {"un premier trop grand", "2 3 5 7 11 9223372036854775783 ", "6", "2\n=12\n0\n0\n", {kPremier12}, 5, 12},
+    };
+    for (const Cas& c : cas) verifier(c);
+}
+
+TEST(ListeAbimee, DerniereEntreeEnorme) {
+    const Cas cas[] = {
+        {"vingt chiffres", "2 3 5 7 11 13 12345678901234567890 ", "7", "2\n=12\n0\n0\n", {kPremier12}, 6, 12},
+        {"au-dela de 2^63", "2 3 5 7 11 13 9223372036854775808 ", "7", "2\n=12\n0\n0\n", {kPremier12}, 6, 12},
+        // Megabytes of digits, without a blank behind them: never held in
+        // memory at once, cut with everything behind the valid head.
+        {"des megaoctets de chiffres", "2 3 5 7 11 13 " + std::string(24 << 20, '7'), "7", "2\n=12\n0\n0\n",
+         {kPremier12}, 6, 12},
+    };
+    for (const Cas& c : cas) verifier(c);
+}
+
+TEST(ListeAbimee, BlancsSansFinDerriereLaDerniereEntree) {
+    const Cas cas[] = {
+        // The count is right: the white space is cut before the appends.
+        {"compte juste", "2 3 " + std::string(8 << 20, ' '), "2", "2\n=12\n0\n0\n", {kPremier12}, 2, 12},
+        // The count promises more: the list is short, and cut as well.
+        {"compte trop grand", liste_de(5) + std::string(8 << 20, '\n'), "9", "2\n=12\n0\n0\n", {kPremier12}, 5,
+         12},
+    };
+    for (const Cas& c : cas) verifier(c);
+}
+
+TEST(ListeAbimee, QuelquesBlancsEnFinRestentValides) {
+    // A few line ends behind the last entry, white space of every kind between
+    // entries: a valid list, read as it is and never rewritten.
+    Options o;
+    o.liste = "2\n3\t5  7\r\n11\n\n13\v17\f19\n\n\n";
+    o.compte = "8";
+    Resultat r = lancer("2\n=8\n0\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, o.liste);
+    EXPECT_EQ(r.compte, "8");
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_NE(r.sortie.find("[ 8 : 19 ]"), std::string::npos);
+}
+
+TEST(ListeAbimee, UneLongueListeAbimeeLoinDeSonDebut) {
+    // Damage deep in a list long enough to be read in many stretches and on
+    // several cores: everything before it kept, nothing after.
+    const long n = 400000, abime = 312345;
+    std::string l = liste_de(n);
+    std::string tete = liste_de(abime - 1);
+    std::string liste = tete + "4" + l.substr(tete.size());
+    const Cas c{"un 4 au rang 312345", liste, std::to_string(n), "2\n=" + std::to_string(n) + "\n0\n0\n",
+                {"[ " + std::to_string(n) + " : " + std::to_string(premiers_jusqua(6000000)[n - 1]) + " ]"},
+                abime - 1, n};
+    verifier(c);
+}
