@@ -45,6 +45,15 @@ void terminer_run();
 // primes of the table. Nothing else depends on how it works inside. Throws
 // Abandon, with a notice, when no prime is left below 2^63.
 std::int64_t premier_apres();
+// The notice that no prime is left below 2^63, then Abandon.
+[[noreturn]] void au_bout_de_64_bits();
+
+// Next rank until np reaches rang (nothing when it is there already), or
+// until the prime of rank np exceeds borne: the same table, files and
+// notices as that many calls of rang_suivant, the primes beyond the list
+// file computed many at a time on every core.
+void rangs_jusqua(std::int64_t rang);
+void rangs_au_dela(std::int64_t borne);
 
 // How many more slots the prime table may take within the memory the process
 // can have; a request that needs more is abandoned.

@@ -304,6 +304,14 @@ void rang_suivant() {
     else calculer();
 }
 
+void rangs_jusqua(std::int64_t rang) {
+    while (np < rang) rang_suivant();
+}
+
+void rangs_au_dela(std::int64_t borne) {
+    while (Nprem[np] <= borne) rang_suivant();
+}
+
 void cloturer() {
     flux.ecrire_attente();
     suivre_ajouts();
