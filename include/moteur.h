@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace premiers {
 
@@ -45,6 +46,10 @@ void terminer_run();
 // primes of the table. Nothing else depends on how it works inside. Throws
 // Abandon, with a notice, when no prime is left below 2^63.
 std::int64_t premier_apres();
+// The primes of [a, b] in order into p, and their list-file entries (the
+// digits and a blank each) into texte; any thread may call it.
+void premiers_du_bloc(std::uint64_t a, std::uint64_t b, std::vector<std::int64_t>& p,
+                      std::vector<char>& texte);
 // The notice that no prime is left below 2^63, then Abandon.
 [[noreturn]] void au_bout_de_64_bits();
 

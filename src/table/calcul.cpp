@@ -1,9 +1,11 @@
-// The compute step's search for the next prime: a primesieve iterator that
-// follows the largest prime held, moved afresh when the table moved on.
+// The compute step's primes from primesieve: the next prime, by an iterator that
+// follows the largest prime held, and whole blocks of primes with their entries.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <primesieve.hpp>
+#include <vector>
 
 #include "etat.h"
 #include "moteur.h"
@@ -47,6 +49,33 @@ std::int64_t premier_apres() {
     }
     suivi = static_cast<std::int64_t>(q);
     return suivi;
+}
+
+}  // namespace premiers
+
+namespace premiers {
+
+void premiers_du_bloc(std::uint64_t a, std::uint64_t b, std::vector<std::int64_t>& p,
+                      std::vector<char>& texte) {
+    p.clear();
+    primesieve::iterator it(a, b);
+    for (;;) {
+        it.generate_next_primes();
+        const std::uint64_t* q = it.primes_;
+        std::size_t n = it.size_;
+        std::size_t e = 0;
+        while (e < n && q[e] <= b) p.push_back(static_cast<std::int64_t>(q[e++]));
+        if (e < n || n == 0 || q[n - 1] >= b) break;
+    }
+    // Each entry: at most 19 digits and a blank.
+    texte.resize(p.size() * 20 + 32);
+    char* o = texte.data();
+    char* const debut = o;
+    for (std::int64_t x : p) {
+        o = std::to_chars(o, o + 20, x).ptr;
+        *o++ = ' ';
+    }
+    texte.resize(static_cast<std::size_t>(o - debut));
 }
 
 }  // namespace premiers

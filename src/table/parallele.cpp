@@ -112,7 +112,8 @@ void en_ordre(EnOrdre& t, std::size_t fenetre, unsigned nb) {
                     std::lock_guard<std::mutex> v(c.m);
                     c.consommes = k + 1;
                 }
-                c.ouvriers.notify_all();
+                // One slot more is free: one worker may take a piece.
+                c.ouvriers.notify_one();
             }
         }
     } catch (...) {
