@@ -214,73 +214,100 @@ std::int64_t compter_ici(u64 lo, u64 hi, bool seul) {
     }
 }
 
-// The count in a child process; false when the child could not give it
-// (memory, threads), the caller then counts by itself on one thread. With
-// no process to be had at all, the count is made here as it is.
-bool compter_a_part(u64 lo, u64 hi, std::int64_t& n) {
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) {
-        n = compter_ici(lo, hi, false);
-        return true;
-    }
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(p[0]);
-        ::close(p[1]);
-        n = compter_ici(lo, hi, false);
-        return true;
-    }
-    if (pid == 0) {
-        ::close(p[0]);
-        std::signal(SIGINT, SIG_IGN);
-        // The libraries' own complaints (a thread that cannot start) are not
-        // the program's: the parent counts again by itself.
-        int nul = ::open("/dev/null", O_WRONLY);
-        if (nul >= 0) ::dup2(nul, 2);
-        std::int64_t x = -1;
-        try {
-            x = compter_ici(lo, hi, false);
-        } catch (...) {
-            ::_exit(1);
-        }
-        ssize_t w = ::write(p[1], &x, sizeof x);
-        ::_exit(w == sizeof x ? 0 : 1);
-    }
-    ::close(p[1]);
-    std::int64_t x = -1;
-    std::size_t lu = 0;
-    for (;;) {
-        if (signal_recu) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            ::close(p[0]);
-            verifier_signal();
-        }
-        pollfd pf{p[0], POLLIN, 0};
-        int r = ::poll(&pf, 1, 100);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) continue;
-        ssize_t m = ::read(p[0], reinterpret_cast<char*>(&x) + lu, sizeof x - lu);
-        if (m < 0 && errno == EINTR) continue;
-        if (m <= 0) break;
-        lu += static_cast<std::size_t>(m);
-        if (lu == sizeof x) break;
-    }
-    ::close(p[0]);
-    int statut = 0;
-    while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
-    }
-    verifier_signal();
-    if (lu != sizeof x || !WIFEXITED(statut) || WEXITSTATUS(statut) != 0 || x < 0) return false;
-    n = x;
-    return true;
-}
+// The count of [lo, hi] in a child process, started at once and waited for
+// later, so that the divisions that extend the table run beside it. The
+// child is killed when the request stops first (Ctrl-C, memory).
+class Decompte {
+public:
+    Decompte() = default;
+    Decompte(const Decompte&) = delete;
+    Decompte& operator=(const Decompte&) = delete;
+    ~Decompte() { arreter(); }
 
-std::int64_t compter_premiers(u64 lo, u64 hi) {
-    std::int64_t n;
-    if (compter_a_part(lo, hi, n)) return n;
-    return compter_ici(lo, hi, true);
-}
+    void lancer(u64 lo, u64 hi) {
+        arreter();
+        lo_ = lo;
+        hi_ = hi;
+        lance_ = true;
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) return;
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(p[0]);
+            ::close(p[1]);
+            return;
+        }
+        if (pid == 0) {
+            ::close(p[0]);
+            std::signal(SIGINT, SIG_IGN);
+            // The libraries' own complaints (a thread that cannot start) are
+            // not the program's: the parent counts again by itself.
+            int nul = ::open("/dev/null", O_WRONLY);
+            if (nul >= 0) ::dup2(nul, 2);
+            std::int64_t x = -1;
+            try {
+                x = compter_ici(lo, hi, false);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ssize_t w = ::write(p[1], &x, sizeof x);
+            ::_exit(w == sizeof x ? 0 : 1);
+        }
+        ::close(p[1]);
+        pid_ = pid;
+        fd_ = p[0];
+    }
+    bool lance() const { return lance_; }
+    u64 lo() const { return lo_; }
+    u64 hi() const { return hi_; }
+
+    // The count. Without a process the count is made here as it is; when
+    // the child could not give it (memory, threads), here on one thread.
+    std::int64_t resultat() {
+        if (pid_ < 0) return compter_ici(lo_, hi_, false);
+        std::int64_t x = -1;
+        std::size_t lu = 0;
+        for (;;) {
+            if (signal_recu) {
+                arreter();
+                verifier_signal();
+            }
+            pollfd pf{fd_, POLLIN, 0};
+            int r = ::poll(&pf, 1, 100);
+            if (r <= 0) continue;
+            ssize_t m = ::read(fd_, reinterpret_cast<char*>(&x) + lu, sizeof x - lu);
+            if (m < 0 && errno == EINTR) continue;
+            if (m <= 0) break;
+            lu += static_cast<std::size_t>(m);
+            if (lu == sizeof x) break;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        int statut = 0;
+        while (::waitpid(pid_, &statut, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        verifier_signal();
+        if (lu == sizeof x && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && x >= 0) return x;
+        return compter_ici(lo_, hi_, true);
+    }
+
+private:
+    void arreter() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool lance_ = false;
+    u64 lo_ = 0, hi_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Listing: the primes of the range cut into pieces of a bounded number of
@@ -356,12 +383,13 @@ private:
 // The primes of [lo, hi] (odd lo >= 5) written out or counted. Where memory
 // runs short the rest of the range is divided instead, from where the
 // output stands.
-void cribler_reste(std::int64_t lo, std::int64_t hi) {
+void cribler_reste(std::int64_t lo, std::int64_t hi, Decompte& decompte) {
     const u64 ulo = static_cast<u64>(lo), uhi = static_cast<u64>(hi);
     u64 fait = ulo - 1;
     try {
         if (compter == 1) {
-            effectif += compter_premiers(ulo, uhi);
+            if (!decompte.lance() || decompte.lo() != ulo || decompte.hi() != uhi) decompte.lancer(ulo, uhi);
+            effectif += decompte.resultat();
             w1 = static_cast<int>(effectif);
             return;
         }
@@ -394,6 +422,14 @@ void cribler_reste(std::int64_t lo, std::int64_t hi) {
 // is: the close out after each of them would find the state that c's left.
 void par_crible(std::int64_t dernier) {
     std::int64_t premier_c = debu1;
+    // Counting only: the largest prime of the range is known beforehand, so
+    // the count of the rest starts now, beside the divisions below.
+    Decompte decompte;
+    if (compter == 1) {
+        std::int64_t h = dernier;
+        while (h > premier_c && !n_is_prime(static_cast<u64>(h))) h -= 2;
+        if (h > premier_c) decompte.lancer(static_cast<u64>(premier_c), static_cast<u64>(h) - 2);
+    }
     std::int64_t c = dernier;
     std::int64_t haut = -1;  // the largest prime of the range, once found
     for (;;) {
@@ -411,7 +447,7 @@ void par_crible(std::int64_t dernier) {
         debu1 = dernier;  // every candidate was composite
         return;
     }
-    if (haut > premier_c) cribler_reste(premier_c, haut - 2);
+    if (haut > premier_c) cribler_reste(premier_c, haut - 2, decompte);
     // haut and the composites above it were tried and closed out already.
     debu1 = haut;
     trouve(haut);

@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    static constexpr std::int64_t kParPiece = 1 << 16;
+    static constexpr std::int64_t kParPiece = 1 << 14;
     std::int64_t de_, a_;
     std::vector<std::vector<char>> pieces_;
 };
@@ -95,9 +95,11 @@ void entrees_liste(std::int64_t de, std::int64_t a) {
         return;
     }
     sortie.vider();
-    // A piece in flight is 64 Ki entries of at most 64 bytes: 4 MiB.
+    // A piece in flight is 16 Ki entries of at most 64 bytes: 1 MiB, small
+    // enough to stay in the caches between the core that formats it and the
+    // write.
     unsigned w = coeurs();
-    std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (4 << 20), 1));
+    std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (1 << 20), 1));
     Entrees e(de, a, fenetre);
     en_ordre(e, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
 }

@@ -211,8 +211,8 @@ public:
     Blocs(std::int64_t rang, std::int64_t borne, std::uint64_t depart, std::uint64_t plafond,
           std::size_t fenetre)
         : rang_(rang), borne_(borne), depart_(depart), plafond_(plafond), pieces_(fenetre) {
-        // About 2^16 primes a block near its top.
-        pas_ = std::max<std::uint64_t>(1 << 16, static_cast<std::uint64_t>(65536 * ln(static_cast<double>(plafond))));
+        // About 2^15 primes a block near its top.
+        pas_ = std::max<std::uint64_t>(1 << 15, static_cast<std::uint64_t>(32768 * ln(static_cast<double>(plafond))));
     }
     bool produire(std::int64_t k, std::size_t s) override {
         std::uint64_t uk = static_cast<std::uint64_t>(k);
@@ -333,7 +333,7 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
         plafond = borne >= kPlafondBlocs - 4096 ? kPlafondBlocs : static_cast<std::uint64_t>(borne) + 4096;
     }
     if (plafond <= static_cast<std::uint64_t>(p)) return false;
-    // A block in flight holds up to 2^16 primes and their text, 2 MiB at
+    // A block in flight holds some 2^15 primes and their text, 2 MiB at
     // most: within a sixteenth of the memory left, two per core.
     unsigned w = coeurs();
     if (rang < std::numeric_limits<std::int64_t>::max() && rang >= Nprem.size()) {
