@@ -40,6 +40,10 @@ public:
     void ajouter(std::int64_t p);
     void ajouter_blanc();
     bool ecrire_attente();
+    // Writes out the pending entries, then n bytes holding `entrees` whole
+    // entries formatted elsewhere ("digits " each), straight from d; the
+    // same cut to whole entries when the write fails.
+    bool ajouter_bloc(const char* d, std::size_t n, std::int64_t entrees);
     std::int64_t en_attente() const { return nattente_; }  // entries not written out yet
     std::int64_t entrees_ecrites() const { return entrees_; }  // since ouvrir
     bool echec() const { return echec_; }
@@ -47,6 +51,7 @@ public:
 
 private:
     bool remplir();
+    bool ecrire_octets(const char* d, std::size_t n, std::int64_t entrees);
     int fd_ = -1;
     // read side: the file bytes from offset lu_ on are in rbuf_[0..tl_)
     std::vector<char> rbuf_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace premiers {
 
@@ -45,6 +46,19 @@ void terminer_run();
 // primes of the table. Nothing else depends on how it works inside. Throws
 // Abandon, with a notice, when no prime is left below 2^63.
 std::int64_t premier_apres();
+// The primes of [a, b] in order into p, and their list-file entries (the
+// digits and a blank each) into texte; any thread may call it.
+void premiers_du_bloc(std::uint64_t a, std::uint64_t b, std::vector<std::int64_t>& p,
+                      std::vector<char>& texte);
+// The notice that no prime is left below 2^63, then Abandon.
+[[noreturn]] void au_bout_de_64_bits();
+
+// Next rank until np reaches rang (nothing when it is there already), or
+// until the prime of rank np exceeds borne: the same table, files and
+// notices as that many calls of rang_suivant, the primes beyond the list
+// file computed many at a time on every core.
+void rangs_jusqua(std::int64_t rang);
+void rangs_au_dela(std::int64_t borne);
 
 // How many more slots the prime table may take within the memory the process
 // can have; a request that needs more is abandoned.

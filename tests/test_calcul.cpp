@@ -1,5 +1,6 @@
 // The next-prime search of the compute step against sieves of the tests' own:
 // long runs from the start, windows high in the range, and the end of 64 bits.
+#include <flint/ulong_extras.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,17 +102,20 @@ TEST(Calcul, FenetresHautes) {
 }
 
 TEST(Calcul, JusquAuBoutDesSoixanteQuatreBits) {
-    // Near 2^63 the table cannot hold every prime up to the square root; with
-    // the primes up to 2,000,000 both sides keep the numbers free of them, so
-    // what is checked is that nothing overflows up to the last number. The
-    // largest prime below 2^63 is 2^63 - 25, and every odd number above it
-    // has a factor below 200: past it the search gives up.
+    // Near 2^63 the numbers free of the primes up to 2,000,000 are told apart
+    // by FLINT's test, proven below 2^64. The largest prime below 2^63 is
+    // 2^63 - 25, and every odd number above it has a factor below 200: past
+    // it the search gives up, and gives up again when asked once more.
     const std::uint64_t haut = 9223372036854775807ull;
-    auto attendus = sans_petit_facteur(haut - 1500000, haut);
+    std::vector<std::int64_t> attendus;
+    for (std::int64_t x : sans_petit_facteur(haut - 1500000, haut))
+        if (n_is_prime(static_cast<std::uint64_t>(x))) attendus.push_back(x);
     ASSERT_EQ(attendus.back(), static_cast<std::int64_t>(haut - 24));
     table_puis(attendus[0]);
     for (std::size_t e = 1; e < attendus.size(); ++e) ASSERT_EQ(suivant(), attendus[e]) << "entree " << e;
     EXPECT_THROW(premier_apres(), Abandon);
+    EXPECT_THROW(premier_apres(), Abandon);
+    EXPECT_EQ(Nprem[np], static_cast<std::int64_t>(haut - 24));
 }
 
 TEST(Calcul, DepartsAFraisDepuisChaquePremier) {

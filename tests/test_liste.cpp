@@ -176,12 +176,13 @@ TEST(Intervalle, EffectifsConnus) {
 }
 
 TEST(Intervalle, CtrlCArreteUnLongComptage) {
-    // Up to 10^13 would take hours: Ctrl-C ends the listing, the menu comes
-    // back, and the files agree with each other.
+    // Up to 9 * 10^18 the divisors alone reach 3 * 10^9 and the count takes
+    // minutes: Ctrl-C ends the listing, the menu comes back, and the files
+    // agree with each other.
     Options o;
     o.signal = SIGINT;
     o.quand = [](const std::string&, const std::string& s) { return s.find(kAff) != std::string::npos; };
-    auto r = lancer(reponses(1, 10000000000000, 1), o);
+    auto r = lancer(reponses(1, 9000000000000000000, 1), o);
     EXPECT_EQ(r.sortie, menu() + " \n " + kInf + " \n  " + kSup + kAff + "\n" + menu());
     EXPECT_EQ(r.statut, 1);
     ASSERT_TRUE(r.compte);

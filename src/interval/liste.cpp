@@ -1,14 +1,27 @@
 // Primes between two bounds, listed or only counted, without ranks (main-menu
 // choice 3).
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <string_view>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "crible30.h"
+#include <flint/ulong_extras.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <new>
+#include <primecount.hpp>
+#include <primesieve.hpp>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
 #include "etat.h"
 #include "moteur.h"
+#include "parallele.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -76,53 +89,69 @@ private:
     std::size_t nhaut_ = 0;
 };
 
-// The primes of a sieved segment, each written as " ", its digits and " , ",
-// gathered in a buffer of their own before they go to the output.
-void ecrire_segment(const intervalle::Crible30& crible, Ecrivain& ecrit) {
-    char tampon[1 << 14];
-    std::size_t t = 0;
-    std::int64_t n = 0;
-    const u64 base = crible.base();
-    const std::size_t nm = (crible.octets() + 7) / 8;
-    for (std::size_t w = 0; w < nm; ++w) {
-        for (u64 x = crible.mot(w); x != 0; x &= x - 1) {
-            unsigned b = static_cast<unsigned>(__builtin_ctzll(x));
-            if (t > sizeof tampon - 32) {
-                sortie << std::string_view(tampon, t);
-                t = 0;
-            }
-            t += ecrit.ecrire(base + 30 * (8 * w + b / 8) + intervalle::kReste[b % 8], tampon + t);
-            ++n;
-        }
+// Where the trial division of the odd candidate c >= 5 by the table's primes
+// in rank order stops. At each rank divisibility is tried before the root
+// bound, so the division stops at the smallest prime factor q of c or at the
+// first prime P above the truncated double root rS of c, whichever comes
+// first, and calls c prime when it stops at P without P dividing c. A
+// primality test and a factorization find q, and a sieve P, without the
+// divisions themselves: near 2^63 a prime candidate would take 146 million.
+struct Arret {
+    std::int64_t premier;  // the prime it stops at
+    bool verdict;          // true when c is called prime
+};
+
+std::int64_t racine_vue = -1, premier_vu = 0;  // the last root and its P
+
+std::int64_t premier_au_dessus(std::int64_t x) {
+    if (x == racine_vue) return premier_vu;
+    std::int64_t p;
+    if (Nprem[npmax] > x) {
+        // The table holds it: the first of its primes above x.
+        const std::int64_t* d = Nprem.data();
+        p = *std::upper_bound(d + 1, d + npmax + 1, x);
+    } else {
+        primesieve::iterator it(static_cast<u64>(x) + 1, static_cast<u64>(x) + 4096);
+        p = static_cast<std::int64_t>(it.next_prime());
     }
-    sortie << std::string_view(tampon, t);
-    effectif += n;
+    racine_vue = x;
+    premier_vu = p;
+    return p;
 }
 
-// Trial division of the odd candidate c >= 5 by the table's primes in rank
-// order, the table growing by one rank whenever the division runs past its
-// end. At each rank divisibility is tried before the root bound, so a prime
-// candidate is divided by every prime up to the first one above its truncated
-// root, and a double root one too low cannot let a square pass as prime.
+std::int64_t plus_petit_facteur(std::int64_t c) {
+    const u64 n = static_cast<u64>(c);
+    if (n_is_prime(n)) return c;
+    for (u64 q = 3; q < 256; q += 2)
+        if (n % q == 0) return static_cast<std::int64_t>(q);
+    n_factor_t f;
+    n_factor_init(&f);
+    n_factor(&f, n, 1);
+    u64 q = n;
+    for (int e = 0; e < f.num; ++e) q = std::min<u64>(q, f.p[e]);
+    return static_cast<std::int64_t>(q);
+}
+
+Arret arret(std::int64_t c, std::int64_t rs) {
+    std::int64_t q = plus_petit_facteur(c);
+    std::int64_t p = premier_au_dessus(rs);
+    if (q <= p) return {q, false};
+    return {p, true};
+}
+
+// The trial division of a candidate, with its effect on the table: every
+// rank up to that of the prime it stops at is brought in, as the division
+// asks for the next rank each time it runs past the table's end.
 void essayer(std::int64_t c) {
     S3 = c;
     k = 1;
     i = 1;
     stop3 = 0;
     rS1 = static_cast<std::int64_t>(std::sqrt(static_cast<double>(S3)));
-    for (;;) {
-        reste1 = S3 % Nprem[k];
-        if (reste1 == 0) {
-            stop3 = 2;
-            return;
-        }
-        if (rS1 < Nprem[k]) {
-            stop3 = 1;
-            return;
-        }
-        ++k;
-        if (k > 2 && k > np) rang_suivant();
-    }
+    Arret a = arret(c, rS1);
+    if (Nprem[npmax] < a.premier) rangs_au_dela(a.premier - 1);
+    reste1 = S3 % a.premier;
+    stop3 = a.verdict ? 1 : 2;
 }
 
 // What follows every candidate: the engine's close out, the table counters
@@ -147,15 +176,260 @@ void par_division(std::int64_t dernier) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Counting by the libraries. A count may take minutes (pi near 2^63, or a
+// sieve far up), and neither library can be stopped half-way: it runs in a
+// child process, which Ctrl-C kills.
+
+// primecount's pi costs about x^(2/3) whatever the width, a sieve the width
+// plus a start-up that grows with the square root of the upper end.
+bool par_pi(u64 lo, u64 hi) {
+    double largeur = static_cast<double>(hi - lo) + 1;
+    return largeur > std::cbrt(static_cast<double>(hi) * static_cast<double>(hi)) / 4;
+}
+
+std::int64_t compter_ici(u64 lo, u64 hi, bool seul) {
+    if (seul) {
+        // The child could not count with its threads: one thread, which
+        // neither library fails to have.
+        int ps = primesieve::get_num_threads(), pc = primecount::get_num_threads();
+        primecount::set_num_threads(1);
+        primesieve::set_num_threads(1);
+        std::int64_t n = compter_ici(lo, hi, false);
+        primecount::set_num_threads(pc);
+        primesieve::set_num_threads(ps);
+        return n;
+    }
+    if (par_pi(lo, hi))
+        return primecount::pi(static_cast<std::int64_t>(hi)) - primecount::pi(static_cast<std::int64_t>(lo) - 1);
+    try {
+        return static_cast<std::int64_t>(primesieve::count_primes(lo, hi));
+    } catch (const std::system_error&) {
+        // No thread to be had (an address-space limit): on this one alone.
+        int t = primesieve::get_num_threads();
+        primesieve::set_num_threads(1);
+        std::int64_t n = static_cast<std::int64_t>(primesieve::count_primes(lo, hi));
+        primesieve::set_num_threads(t);
+        return n;
+    }
+}
+
+// The count of [lo, hi] in a child process, started at once and waited for
+// later, so that the divisions that extend the table run beside it. The
+// child is killed when the request stops first (Ctrl-C, memory).
+class Decompte {
+public:
+    Decompte() = default;
+    Decompte(const Decompte&) = delete;
+    Decompte& operator=(const Decompte&) = delete;
+    ~Decompte() { arreter(); }
+
+    void lancer(u64 lo, u64 hi) {
+        arreter();
+        lo_ = lo;
+        hi_ = hi;
+        lance_ = true;
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) return;
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(p[0]);
+            ::close(p[1]);
+            return;
+        }
+        if (pid == 0) {
+            ::close(p[0]);
+            std::signal(SIGINT, SIG_IGN);
+            // The libraries' own complaints (a thread that cannot start) are
+            // not the program's: the parent counts again by itself.
+            int nul = ::open("/dev/null", O_WRONLY);
+            if (nul >= 0) ::dup2(nul, 2);
+            std::int64_t x = -1;
+            try {
+                x = compter_ici(lo, hi, false);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ssize_t w = ::write(p[1], &x, sizeof x);
+            ::_exit(w == sizeof x ? 0 : 1);
+        }
+        ::close(p[1]);
+        pid_ = pid;
+        fd_ = p[0];
+    }
+    bool lance() const { return lance_; }
+    u64 lo() const { return lo_; }
+    u64 hi() const { return hi_; }
+
+    // The count. Without a process the count is made here as it is; when
+    // the child could not give it (memory, threads), here on one thread.
+    std::int64_t resultat() {
+        if (pid_ < 0) return compter_ici(lo_, hi_, false);
+        std::int64_t x = -1;
+        std::size_t lu = 0;
+        for (;;) {
+            if (signal_recu) {
+                arreter();
+                verifier_signal();
+            }
+            pollfd pf{fd_, POLLIN, 0};
+            int r = ::poll(&pf, 1, 100);
+            if (r <= 0) continue;
+            ssize_t m = ::read(fd_, reinterpret_cast<char*>(&x) + lu, sizeof x - lu);
+            if (m < 0 && errno == EINTR) continue;
+            if (m <= 0) break;
+            lu += static_cast<std::size_t>(m);
+            if (lu == sizeof x) break;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        int statut = 0;
+        while (::waitpid(pid_, &statut, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        verifier_signal();
+        if (lu == sizeof x && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && x >= 0) return x;
+        return compter_ici(lo_, hi_, true);
+    }
+
+private:
+    void arreter() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool lance_ = false;
+    u64 lo_ = 0, hi_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Listing: the primes of the range cut into pieces of a bounded number of
+// primes, each piece sieved and written out as text on a core of its own,
+// the texts handed to the output in order.
+class Listage : public EnOrdre {
+public:
+    Listage(u64 lo, u64 hi, std::size_t fenetre) : lo_(lo), hi_(hi), pieces_(fenetre) {
+        // About 2^17 primes a piece: the texts in flight stay within a few
+        // tens of megabytes whatever the width.
+        double l = std::log(static_cast<double>(hi) + 16);
+        pas_ = std::max<u64>(1 << 20, static_cast<u64>(l * 131072));
+    }
+    bool produire(std::int64_t k, std::size_t s) override {
+        u64 a, b;
+        if (!bornes(k, a, b)) return false;
+        Piece& p = pieces_[s];
+        p.texte.clear();
+        p.n = 0;
+        p.fin = b;
+        Ecrivain ecrit;
+        primesieve::iterator it(a, b);
+        std::size_t t = 0;
+        for (;;) {
+            it.generate_next_primes();
+            bool fini = false;
+            if (p.texte.size() < t + it.size_ * 24 + 64) p.texte.resize(t + it.size_ * 24 + 64);
+            char* o = p.texte.data();
+            for (std::size_t e = 0; e < it.size_; ++e) {
+                u64 x = it.primes_[e];
+                if (x > b) {
+                    fini = true;
+                    break;
+                }
+                t += ecrit.ecrire(x, o + t);
+                ++p.n;
+            }
+            if (fini || it.primes_[it.size_ - 1] >= b) break;
+        }
+        p.texte.resize(t);
+        return true;
+    }
+    bool consommer(std::int64_t, std::size_t s) override {
+        verifier_signal();
+        Piece& p = pieces_[s];
+        sortie << std::string_view(p.texte.data(), p.texte.size());
+        effectif += p.n;
+        w1 = static_cast<int>(effectif);
+        fait_ = p.fin;
+        return true;
+    }
+    // The upper end of the pieces written out, lo - 1 before the first.
+    u64 fait() const { return fait_; }
+
+private:
+    bool bornes(std::int64_t k, u64& a, u64& b) const {
+        u64 uk = static_cast<u64>(k);
+        if (uk > (hi_ - lo_) / pas_) return false;
+        a = lo_ + uk * pas_;
+        b = hi_ - a < pas_ ? hi_ : a + pas_ - 1;
+        return true;
+    }
+    struct Piece {
+        std::vector<char> texte;
+        std::int64_t n = 0;
+        u64 fin = 0;
+    };
+    u64 lo_, hi_, pas_;
+    std::vector<Piece> pieces_;
+    u64 fait_ = lo_ - 1;
+};
+
+// The primes of [lo, hi] (odd lo >= 5) written out or counted. Where memory
+// runs short the rest of the range is divided instead, from where the
+// output stands.
+void cribler_reste(std::int64_t lo, std::int64_t hi, Decompte& decompte) {
+    const u64 ulo = static_cast<u64>(lo), uhi = static_cast<u64>(hi);
+    u64 fait = ulo - 1;
+    try {
+        if (compter == 1) {
+            if (!decompte.lance() || decompte.lo() != ulo || decompte.hi() != uhi) decompte.lancer(ulo, uhi);
+            effectif += decompte.resultat();
+            w1 = static_cast<int>(effectif);
+            return;
+        }
+        unsigned w = coeurs();
+        Listage l(ulo, uhi, 2 * static_cast<std::size_t>(w));
+        try {
+            en_ordre(l, 2 * static_cast<std::size_t>(w), w);
+        } catch (const std::bad_alloc&) {
+            fait = l.fait();
+            throw;
+        }
+        return;
+    } catch (const std::bad_alloc&) {
+    }
+    // fait + 1 is even or the first candidate: the candidates go on from
+    // the next odd number.
+    std::int64_t d = static_cast<std::int64_t>(fait + 1);
+    if (d % 2 == 0) ++d;
+    if (d > hi) return;
+    debu1 = d;
+    par_division(hi);
+}
+
 // Many candidates: the table must end exactly where division of each one
 // would leave it. The candidates above the largest prime c of the range are
 // composite, and c itself, divided, takes the table to the first prime above
 // its truncated root; every smaller candidate stops at a prime of no higher
 // rank, as its root is no larger. So the top candidates are divided, from the
-// last one down to c, and the rest is sifted with the primes then held,
-// which reach the square root of c.
+// last one down to c, and the rest is sieved, which leaves the table as it
+// is: the close out after each of them would find the state that c's left.
 void par_crible(std::int64_t dernier) {
     std::int64_t premier_c = debu1;
+    // Counting only: the largest prime of the range is known beforehand, so
+    // the count of the rest starts now, beside the divisions below.
+    Decompte decompte;
+    if (compter == 1) {
+        std::int64_t h = dernier;
+        while (h > premier_c && !n_is_prime(static_cast<u64>(h))) h -= 2;
+        if (h > premier_c) decompte.lancer(static_cast<u64>(premier_c), static_cast<u64>(h) - 2);
+    }
     std::int64_t c = dernier;
     std::int64_t haut = -1;  // the largest prime of the range, once found
     for (;;) {
@@ -173,47 +447,7 @@ void par_crible(std::int64_t dernier) {
         debu1 = dernier;  // every candidate was composite
         return;
     }
-
-    // The odd numbers below haut: those of them that 3 or 5 divide are
-    // composite, but for 5 itself; the rest are sifted on the wheel.
-    if (haut > premier_c) {
-        const u64 lo = static_cast<u64>(premier_c);
-        // The sieve's arrays come on top of the table; where memory cannot
-        // hold them, trial division gives the same listing without them.
-        std::unique_ptr<intervalle::Crible30> tient;
-        bool encore = false;
-        try {
-            tient = std::make_unique<intervalle::Crible30>(lo, static_cast<u64>(haut) - 2);
-            encore = tient->suivant();
-        } catch (const std::bad_alloc&) {
-            tient.reset();
-            debu1 = premier_c;
-            par_division(haut - 2);
-            debu1 = haut;
-            trouve(haut);
-            debu1 = dernier;
-            return;
-        }
-        intervalle::Crible30& crible = *tient;
-        bool cinq = lo == 5;
-        Ecrivain ecrit;
-        for (; encore; encore = crible.suivant()) {
-            verifier_signal();
-            // Sifting leaves the table as it is: the close out after each of
-            // this segment's candidates finds the same state, so one stands
-            // for all.
-            const u64 d = crible.dernier();  // odd, the segment's last candidate
-            debu1 = static_cast<std::int64_t>(d);
-            bool p = d % 3 != 0 && d % 5 != 0 && crible.premier(d);
-            stop3 = p ? 1 : 2;
-            apres_candidat();
-            if (cinq) trouve(5);
-            cinq = false;
-            if (compter == 0) ecrire_segment(crible, ecrit);
-            else effectif += crible.effectif();
-            w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
-        }
-    }
+    if (haut > premier_c) cribler_reste(premier_c, haut - 2, decompte);
     // haut and the composites above it were tried and closed out already.
     debu1 = haut;
     trouve(haut);
@@ -221,7 +455,6 @@ void par_crible(std::int64_t dernier) {
 }
 
 }  // namespace
-
 int liste() {
     sortie << " \n ";
     do {

@@ -317,16 +317,19 @@ void FluxListe::ajouter_blanc() {
 
 bool FluxListe::ecrire_attente() {
     if (nw_ == 0) return !echec_;
-    if (echec_ || fd_ < 0) {
-        nw_ = 0;
-        nattente_ = 0;
-        return false;
-    }
-    std::int64_t debut = taille() - static_cast<std::int64_t>(nw_);
+    bool ok = ecrire_octets(wbuf_.data(), nw_, nattente_);
+    nattente_ = 0;
+    nw_ = 0;
+    return ok;
+}
+
+bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees) {
+    if (echec_ || fd_ < 0) return false;
+    taille();
+    const std::int64_t debut = fin_;  // the bytes go right behind what was written
     std::size_t fait = 0;
-    while (fait < nw_) {
-        ssize_t w = ::pwrite(fd_, wbuf_.data() + fait, nw_ - fait,
-                             debut + static_cast<std::int64_t>(fait));
+    while (fait < n) {
+        ssize_t w = ::pwrite(fd_, d + fait, n - fait, debut + static_cast<std::int64_t>(fait));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             // The whole entries of this batch that reached the file stay; a
@@ -334,9 +337,9 @@ bool FluxListe::ecrire_attente() {
             std::size_t garde = 0;
             std::int64_t entieres = 0;
             for (std::size_t q = 0; q < fait; ++q) {
-                if (wbuf_[q] == ' ') {
+                if (d[q] == ' ') {
                     garde = q + 1;
-                    if (q > 0 && wbuf_[q - 1] != ' ') ++entieres;
+                    if (q > 0 && d[q - 1] != ' ') ++entieres;
                 }
             }
             if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
@@ -346,17 +349,23 @@ bool FluxListe::ecrire_attente() {
             fin_ = debut + static_cast<std::int64_t>(garde);
             entrees_ += entieres;
             echec_ = true;
-            nw_ = 0;
-            nattente_ = 0;
             return false;
         }
         fait += static_cast<std::size_t>(w);
     }
-    fin_ = debut + static_cast<std::int64_t>(nw_);
-    entrees_ += nattente_;
-    nattente_ = 0;
-    nw_ = 0;
+    fin_ = debut + static_cast<std::int64_t>(n);
+    entrees_ += entrees;
     return true;
+}
+
+bool FluxListe::ajouter_bloc(const char* d, std::size_t n, std::int64_t entrees) {
+    if (echec_ || fd_ < 0) return false;
+    if (!ecrire_attente()) return false;
+    // The entries that follow are converted afresh: the digits kept from
+    // the last one appended one at a time are no longer the last ones.
+    dernier_ = -1;
+    grand_ = -1;
+    return ecrire_octets(d, n, entrees);
 }
 
 }  // namespace premiers

@@ -63,10 +63,10 @@ void servir() {
     np0 = np;
     demarrer(Position::reprise);
     if (K > 0) {
-        while (np < K) rang_suivant();
+        rangs_jusqua(K);
     } else if (K < 0) {
         // The table ends with the first prime above -K.
-        while (Nprem[np] <= -K) rang_suivant();
+        rangs_au_dela(-K);
     }
     cloturer();
     np1 = K < 0 ? np - 1 : np;
@@ -76,10 +76,7 @@ void servir() {
     } else {
         if (np0 == 2) sortie << " \n \n \t Liste des nombres premiers : " << "  [ 1 : 2 ]   [ 2 : 3 ] ";
         else sortie << " \n \n \t Nombres premiers suivants :  ";
-        for (std::int64_t t = np0 + 1; t <= np1; ++t) {
-            verifier_signal();
-            entree_liste(t, true);
-        }
+        entrees_liste(np0 + 1, np1);
     }
     fermer_liste();
 }

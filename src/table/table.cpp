@@ -2,6 +2,7 @@
 // (count, list stream, positioning, load and compute steps, close out).
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "etat.h"
 #include "fichier_liste.h"
 #include "moteur.h"
+#include "parallele.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -338,8 +340,8 @@ bool preparer_ajout() {
     return !flux.echec();
 }
 
-void calculer() {
-    std::int64_t c = premier_apres();
+// The compute step that found c.
+void placer_calcule(std::int64_t c) {
     place_rang(np + 1);
     bool ajout = preparer_ajout();
     ++np;
@@ -377,6 +379,175 @@ Lot::Arret charger_suite() {
         offic = lot.fin;
     }
     return lot.arret;
+}
+
+void calculer() { placer_calcule(premier_apres()); }
+
+// ---------------------------------------------------------------------------
+// Many compute steps at once. The primes above the largest one held are
+// sieved in blocks on every core, each block with the text of its entries;
+// the blocks are taken in order, each one as so many compute steps would
+// leave the table and the file. Below this prime only: the last blocks
+// before 2^63 are left to the step by step search and its notice.
+constexpr std::int64_t kPlafondBlocs = std::int64_t{1} << 62;
+// Fewer primes than this are computed one at a time.
+constexpr std::int64_t kPeuDePremiers = 4096;
+
+double ln(double x) { return std::log(x < 3 ? 3 : x); }
+
+class Blocs : public EnOrdre {
+public:
+    Blocs(std::int64_t rang, std::int64_t borne, std::uint64_t depart, std::uint64_t plafond,
+          std::size_t fenetre)
+        : rang_(rang), borne_(borne), depart_(depart), plafond_(plafond), pieces_(fenetre) {
+        // About 2^15 primes a block near its top.
+        pas_ = std::max<std::uint64_t>(1 << 15, static_cast<std::uint64_t>(32768 * ln(static_cast<double>(plafond))));
+    }
+    bool produire(std::int64_t k, std::size_t s) override {
+        std::uint64_t uk = static_cast<std::uint64_t>(k);
+        if (uk > (plafond_ - depart_) / pas_) return false;
+        std::uint64_t a = depart_ + uk * pas_;
+        std::uint64_t b = plafond_ - a < pas_ ? plafond_ : a + pas_ - 1;
+        premiers_du_bloc(a, b, pieces_[s].p, pieces_[s].texte);
+        return true;
+    }
+    bool consommer(std::int64_t, std::size_t s) override {
+        verifier_signal();
+        clos = false;
+        const std::vector<std::int64_t>& p = pieces_[s].p;
+        std::size_t m = p.size();
+        if (rang_ - np < static_cast<std::int64_t>(m)) m = static_cast<std::size_t>(rang_ - np);
+        // Up to the first prime above borne.
+        std::size_t u = static_cast<std::size_t>(std::upper_bound(p.begin(), p.begin() + m, borne_) - p.begin());
+        if (u < m) m = u + 1;
+        if (m > 0) prendre(p.data(), m, p.size(), pieces_[s].texte);
+        peut_etre_point();
+        return np < rang_ && Nprem[np] <= borne_;
+    }
+
+private:
+    void prendre(const std::int64_t* p, std::size_t m, std::size_t tout, const std::vector<char>& texte) {
+        bool tient = true;
+        try {
+            Nprem.reserve(static_cast<std::size_t>(np) + m + 1);
+        } catch (const std::bad_alloc&) {
+            tient = false;
+        }
+        if (!tient) {
+            // The table cannot hold the whole block: step by step, so that
+            // the request stops at the very rank the memory runs out.
+            for (std::size_t e = 0; e < m; ++e) placer_calcule(p[e]);
+            return;
+        }
+        bool ajout = preparer_ajout();
+        for (std::size_t e = 0; e < m; ++e) {
+            std::int64_t r = np + 1 + static_cast<std::int64_t>(e);
+            if (Nprem.size() <= r) Nprem.push_back(p[e]);
+            else Nprem[r] = p[e];
+        }
+        np += static_cast<std::int64_t>(m);
+        Npremnp = p[m - 1];
+        if (np > npmax) {
+            npmax = np;
+            Npremmax = Npremnp;
+        }
+        if (ajout) {
+            // The text of the first m entries only, when the block is cut.
+            std::size_t octets = texte.size();
+            if (m < tout) {
+                octets = 0;
+                char tmp[24];
+                for (std::size_t e = 0; e < m; ++e)
+                    octets += static_cast<std::size_t>(chiffres(p[e], tmp)) + 1;
+            }
+            flux.ajouter_bloc(texte.data(), octets, static_cast<std::int64_t>(m));
+            suivre_ajouts();
+        }
+        i = 1;
+        j = 1;
+    }
+    struct Piece {
+        std::vector<std::int64_t> p;
+        std::vector<char> texte;
+    };
+    std::int64_t rang_, borne_;
+    std::uint64_t depart_, plafond_, pas_;
+    std::vector<Piece> pieces_;
+};
+
+// The table's slots from np + 1 to rang, made ready on every core before the
+// blocks fill them: the first touch of each page, which the kernel clears,
+// would otherwise all fall on the thread that takes the blocks in order.
+class Pages : public EnOrdre {
+public:
+    Pages(std::int64_t de, std::int64_t a) : de_(de), a_(a) {}
+    bool produire(std::int64_t k, std::size_t) override {
+        std::int64_t d = de_ + k * kTranche;
+        if (d > a_) return false;
+        std::int64_t f = std::min(a_, d + kTranche - 1);
+        char* debut = reinterpret_cast<char*>(&Nprem[d]);
+        char* fin = reinterpret_cast<char*>(&Nprem[f]) + sizeof(std::int64_t);
+        std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(debut) + page - 1) / page * page;
+        std::uintptr_t e = reinterpret_cast<std::uintptr_t>(fin) / page * page;
+        if (e > b && ::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE) != 0) {
+            // Slots beyond the table's end hold nothing yet: touching them
+            // disturbs nobody.
+            for (std::uintptr_t q = b; q < e; q += page) *reinterpret_cast<volatile char*>(q) = 0;
+        }
+        return true;
+    }
+    bool consommer(std::int64_t, std::size_t) override { return true; }
+
+private:
+    static constexpr std::int64_t kTranche = 1 << 21;  // slots: 16 MiB
+    std::int64_t de_, a_;
+};
+
+// Compute steps until np reaches rang or the prime of rank np passes borne,
+// np being npmax at least NN: in blocks while many primes are wanted.
+bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
+    const std::int64_t p = Nprem[np];
+    if (p >= kPlafondBlocs) return false;
+    std::uint64_t plafond;
+    if (rang - np < kPeuDePremiers) {
+        return false;
+    } else if (rang < std::numeric_limits<std::int64_t>::max()) {
+        // The prime of rank n is below n (ln n + ln ln n) from n = 6 on.
+        double n = static_cast<double>(rang);
+        double h = n * (ln(n) + ln(ln(n))) + 1000;
+        plafond = h >= static_cast<double>(kPlafondBlocs) ? kPlafondBlocs : static_cast<std::uint64_t>(h);
+    } else {
+        if (static_cast<double>(borne - p) / ln(static_cast<double>(borne)) < kPeuDePremiers) return false;
+        // The first prime above borne lies less than 1600 beyond it below 2^63.
+        plafond = borne >= kPlafondBlocs - 4096 ? kPlafondBlocs : static_cast<std::uint64_t>(borne) + 4096;
+    }
+    if (plafond <= static_cast<std::uint64_t>(p)) return false;
+    // A block in flight holds some 2^15 primes and their text, 2 MiB at
+    // most: within a sixteenth of the memory left, two per core.
+    unsigned w = coeurs();
+    if (rang < std::numeric_limits<std::int64_t>::max() && rang >= Nprem.size()) {
+        bool tient = true;
+        try {
+            Nprem.reserve(static_cast<std::size_t>(rang) + 1);
+        } catch (const std::bad_alloc&) {
+            tient = false;  // the blocks will find out where it stops
+        }
+        if (tient) {
+            Pages pages(Nprem.size(), rang);
+            en_ordre(pages, 2 * w, w);
+        }
+    }
+    std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (2 << 20), 1));
+    Blocs b(rang, borne, static_cast<std::uint64_t>(p) + 1, plafond, fenetre);
+    en_ordre(b, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
+    return true;
+}
+
+void avancer(std::int64_t rang, std::int64_t borne) {
+    while (np < rang && Nprem[np] <= borne) {
+        if (np < npmax || np < NN || !calculer_en_blocs(rang, borne)) rang_suivant();
+    }
 }
 
 void charger() {
@@ -529,6 +700,10 @@ void rang_suivant() {
         if ((++pas_point & 1023) == 0) peut_etre_point();
     }
 }
+
+void rangs_jusqua(std::int64_t rang) { avancer(rang, std::numeric_limits<std::int64_t>::max()); }
+
+void rangs_au_dela(std::int64_t borne) { avancer(std::numeric_limits<std::int64_t>::max(), borne); }
 
 void cloturer() {
     flux.ecrire_attente();

@@ -1,0 +1,31 @@
+// Work cut into numbered pieces, produced on every core and consumed in
+// order by the calling thread, with a bounded number of pieces in flight.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace premiers {
+
+// Threads the machine offers (at least 1).
+unsigned coeurs();
+
+class EnOrdre {
+public:
+    virtual ~EnOrdre() = default;
+    // Produces piece k into slot s (k modulo the number of slots), on any
+    // thread; false when there is no piece k (nor any after it).
+    virtual bool produire(std::int64_t k, std::size_t s) = 0;
+    // Consumes piece k from slot s, on the calling thread, pieces in order;
+    // false to stop there.
+    virtual bool consommer(std::int64_t k, std::size_t s) = 0;
+};
+
+// Runs t with `fenetre` slots (pieces k to k + fenetre - 1 may be in flight
+// while k is consumed) on up to `ouvriers` threads besides the caller. An
+// exception thrown by produire or consommer stops the work and comes out
+// here, once every thread has stopped. Threads that cannot be started are
+// done without; with none the caller produces each piece itself.
+void en_ordre(EnOrdre& t, std::size_t fenetre, unsigned ouvriers);
+
+}  // namespace premiers
