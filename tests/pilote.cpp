@@ -198,7 +198,11 @@ Resultat lancer(const std::string& entree, const Options& o) {
             }
         }
         if ((o.signal || o.agir) && !envoye && o.quand && o.quand(res.dossier, res.sortie)) {
-            if (o.agir) o.agir(res.dossier);
+            if (o.agir) {
+                if (o.geler_pendant_agir) kill(pid, SIGSTOP);
+                o.agir(res.dossier);
+                if (o.geler_pendant_agir) kill(pid, SIGCONT);
+            }
             if (o.signal) kill(pid, o.signal);
             envoye = true;
         }

@@ -22,6 +22,7 @@ struct Options {
     bool garder_entree = false;         // keep standard input open until the signal is sent
     // Done once, when quand() first says so (before the signal, if any).
     std::function<void(const std::string& dossier)> agir;
+    bool geler_pendant_agir = false;    // the program stopped (SIGSTOP) while agir runs
     bool bloquer_sortie = false;        // standard output not read until the signal is sent
     bool sans_sortie = false;           // started with standard output closed
     bool sans_erreur = false;           // started with standard error closed

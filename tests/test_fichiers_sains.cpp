@@ -117,16 +117,19 @@ TEST(FichiersSains, DossierDejaPlein) {
 }
 
 TEST(FichiersSains, DisquePleinEnCoursDeRoute) {
-    Tmpfs t(48 << 20);
+    // The request fits in the free space when it starts; the program is
+    // held still while the disk is filled beside it.
+    Tmpfs t(200 << 20);
     if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
     Options o;
     o.dossier = t.dossier;
     o.quand = [](const std::string& d, const std::string&) {
-        auto l = lire(d + "/liste2.txt");
-        return l && l->size() > (2u << 20);
+        struct stat st;
+        return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (2 << 20);
     };
     o.agir = [](const std::string& d) { remplir_disque(d); };
-    Resultat r = lancer("2\n=3000000\n0\n0\n", o);
+    o.geler_pendant_agir = true;
+    Resultat r = lancer("2\n=12000000\n0\n0\n", o);
     EXPECT_EQ(r.statut, 1);
     EXPECT_GE(compte(r.erreur, "Attention : "), 1) << r.erreur;
     long n = fichiers_coherents(r);
