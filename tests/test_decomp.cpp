@@ -215,16 +215,3 @@ TEST(Decomposition, NombresAuHasardContreUnCribleIndependant) {
         EXPECT_EQ(produit, n);
     }
 }
-
-TEST(Decomposition, CtrlCArreteUneLongueDivision) {
-    // Two prime factors near 10^12: the division would run for hours. Ctrl-C
-    // brings the menu back, with the files in agreement.
-    Options o;
-    o.signal = SIGINT;
-    o.quand = [](const std::string&, const std::string& s) { return s.find(kN) != std::string::npos; };
-    auto r = lancer("1 999999999950000000000429 0", o);  // 999999999961 * 999999999989
-    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + "\n" + menu());
-    EXPECT_EQ(r.statut, 1);
-    ASSERT_TRUE(r.compte);
-    EXPECT_EQ(r.liste, liste_de(std::stol(*r.compte)));
-}

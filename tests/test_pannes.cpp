@@ -213,7 +213,7 @@ TEST(Pannes, LaMemoireManqueEnCoursDeRoute) {
     // A bound whose rank is not known beforehand: the table grows until the
     // memory runs short; what was computed is kept and counted.
     Options o;
-    o.limite_memoire = 96L << 20;
+    o.limite_memoire = 120L << 20;
     Resultat r = lancer("2\n-1000000000000\n0\n", o);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size()), menu());

@@ -2,6 +2,10 @@
 // verdicts, and the primes that it brings into the table and the files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"
@@ -93,4 +97,74 @@ TEST(Primalite, RelectureSeuleNeToucheAucunFichier) {
     reste_intact();
     EXPECT_EQ(npmax, 40);
     EXPECT_GT(pos, p16);
+}
+
+namespace {
+
+// Limits this test process's address space to what it maps now, the
+// engine's 64 MB reserve and this many more megabytes for the table.
+void limiter_memoire(long mio) {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    rlim_t l = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + ((64 + mio) << 20);
+    struct rlimit rl {l, l};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &rl), 0);
+}
+
+}  // namespace
+
+TEST(Primalite, HorsDePorteeLaPreuveDecideSansEtendreLaTable) {
+    depart();
+    // Room for about 5 million primes (up to 9 * 10^7): a test that needs
+    // more leaves the table and the files as they are.
+    limiter_memoire(40);
+    int err = dup(2);
+    std::FILE* journal = std::tmpfile();
+    dup2(fileno(journal), 2);
+    const ZZ dix = NTL::conv<ZZ>(10);
+    const ZZ grand = NTL::NextPrime(NTL::power(dix, 30));
+    struct Cas {
+        ZZ s;
+        int verdict;
+        long rangs;  // primes held afterwards
+    };
+    const auto& p = premiers_jusqua(4000000);
+    const ZZ q100k = NTL::conv<ZZ>(p[99999]);  // 1299709, rank 100000
+    // A prime near 10^13 needs the primes up to its square root, 3162277.
+    const ZZ p13 = NTL::NextPrime(NTL::power(dix, 13));
+    long r13 = 0;
+    while (p[r13] <= NTL::conv<long>(NTL::SqrRoot(p13))) ++r13;
+    const Cas cas[] = {
+        {NTL::NextPrime(NTL::power(dix, 20)), 1, 2},                     // needs 10^10
+        {grand * NTL::NextPrime(NTL::power(dix, 12)), 0, 2},             // smallest factor 10^12
+        {NTL::NextPrime(NTL::conv<ZZ>(400000000L)) * grand, 0, 2},       // 4 * 10^8: just beyond
+        {NTL::conv<ZZ>(1009) * grand, 0, 169},                           // within: divided as always
+        {q100k * grand, 0, 100000},                                       // beyond 2^16, within
+        {q100k * q100k, 0, 100000},                                      // the square of a prime held
+        {p13, 1, r13 + 1},                                               // within
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.s);
+        S = c.s;
+        EXPECT_EQ(prem(), c.verdict);
+        EXPECT_EQ(S, c.s);
+        EXPECT_EQ(np, npmax);
+        EXPECT_EQ(npmax, c.rangs);
+        EXPECT_EQ(lire("liste2.txt"), liste_de(c.rangs));
+        EXPECT_EQ(lire("NN2.txt"), std::to_string(c.rangs));
+    }
+    std::fflush(stderr);
+    dup2(err, 2);
+    close(err);
+    std::string e;
+    std::rewind(journal);
+    char b[1024];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, journal)) > 0) e.append(b, n);
+    // One notice for every test left to the proof.
+    EXPECT_EQ(e.substr(0, 12), "Attention : ");
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
 }

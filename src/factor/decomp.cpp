@@ -1,8 +1,9 @@
 // Decomposition of an integer of any size into prime factors by trial division
-// with the primes of the table (main-menu choice 1).
+// with the primes of the table, or by the libraries beyond it (choice 1).
 #include <cstring>
 
 #include "etat.h"
+#include "factorisation.h"
 #include "moteur.h"
 #include "sortie.h"
 
@@ -138,6 +139,39 @@ void ecrire_resultat() {
     }
 }
 
+// The same line for a factorization found without the table.
+void ecrire_facteurs(const Facteurs& fs) {
+    sortie << " \n \n \t " << S1;
+    if (fs.size() == 1 && fs[0].e == 1) {
+        sortie << "  est un nombre premier. ";
+        return;
+    }
+    sortie << " =  ";
+    for (std::size_t q = 0; q < fs.size(); ++q) {
+        sortie << "(" << fs[q].p << ")";
+        if (fs[q].e != 1) sortie << "^" << fs[q].e;
+        if (q + 1 != fs.size()) sortie << " X ";
+    }
+}
+
+// The rank of the last prime the trial division takes for N = p1^e1 ... pk^ek
+// (p1 < ... < pk), or lim + 1 when that is beyond lim. The cofactor left when
+// the division comes to a prime q holds only primes of at least q. When
+// ek >= 2 it stays above q * q until pk is divided out: the division ends at
+// pk. When ek = 1 it is pk alone once p(k-1) is divided out, and is found
+// prime at the first q above both p(k-1) and the square root of pk; before
+// p(k-1) is out, the cofactor is at least p(k-1) * pk > q * q. N = 1 takes
+// no prime.
+std::int64_t rang_de_la_division(const Facteurs& fs, std::int64_t lim) {
+    if (fs.empty()) return 0;
+    const Facteur& g = fs.back();
+    if (g.e >= 2) return pi_jusqua(g.p, lim);
+    ZZ x = SqrRoot(g.p);
+    if (fs.size() >= 2 && fs[fs.size() - 2].p > x) x = fs[fs.size() - 2].p;
+    std::int64_t n = pi_jusqua(x, lim);
+    return n >= lim ? lim + 1 : n + 1;
+}
+
 }  // namespace
 
 int decomp() {
@@ -155,8 +189,26 @@ int decomp() {
         // One engine run per N, closed before the next question: no run
         // holds the list while an answer is awaited.
         demarrer(Position::saut);
-        diviser();
-        ecrire_resultat();
+        // The factorization comes first: it tells how far the division
+        // would take the table, and a division that memory could not hold
+        // to its end is not started. Where the libraries fail, the
+        // division runs as it stands.
+        Facteurs fs;
+        bool sans_table = false;
+        if (factoriser(S, fs)) {
+            std::int64_t lim = rang_possible();
+            sans_table = rang_de_la_division(fs, lim) > lim;
+        }
+        if (sans_table) {
+            ecrire_facteurs(fs);
+            S = 1;
+            avis_hors_table(
+                "la division par la table ne peut aboutir dans la memoire disponible ; "
+                "decomposition trouvee par factorisation directe, table non etendue.");
+        } else {
+            diviser();
+            ecrire_resultat();
+        }
         cloturer();
         fermer_liste();
         std::strcpy(message, "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ");

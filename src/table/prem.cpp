@@ -1,5 +1,7 @@
 // Primality test of the integer in S by the primes of the table in rank order,
-// bringing into the table and the files every prime the test needs.
+// bringing into the table and the files every prime the test needs; a proof
+// by the libraries where memory could not hold the table the test needs.
+#include "../factor/factorisation.h"
 #include "etat.h"
 #include "moteur.h"
 
@@ -74,6 +76,37 @@ void diviser() {
     }
 }
 
+// Whether the division would need more of the table than memory can hold;
+// then the verdict is left in stop3. For a prime S the division runs to the
+// first prime above its square root, for a composite S to its smallest prime
+// factor: the rank of that prime, at least 2 (ranks 1 and 2 are held), must
+// fit in the memory the table may take.
+bool hors_de_portee() {
+    // A factor among the first primes held: the division stops there.
+    for (std::int64_t q = 1; q <= np && q <= 1000; ++q)
+        if (rem(S, Nprem[q]) == 0) return false;
+    std::int64_t lim = rang_possible(), r;
+    bool premier = premier_prouve(S);
+    if (premier) {
+        std::int64_t n = pi_jusqua(SqrRoot(S), lim);
+        r = n >= lim ? lim + 1 : n + 1;
+    } else {
+        ZZ p = plus_petit_facteur(S, borne_du_rang(lim));
+        if (p < 0) return false;  // not settled: the division decides
+        r = p == 0 ? lim + 1 : pi_jusqua(p, lim);
+    }
+    if (r <= lim) return false;
+    stop3 = premier ? 1 : 2;
+    static bool dit = false;
+    if (!dit) {
+        dit = true;
+        avis_hors_table(
+            "nombres hors de portee de la table dans la memoire disponible : leur primalite est "
+            "prouvee sans la table, qui n'est pas etendue pour eux.");
+    }
+    return true;
+}
+
 }  // namespace
 
 int prem() {
@@ -96,6 +129,7 @@ int prem() {
         }
         return stop3 == 1 ? 1 : 0;
     }
+    if (hors_de_portee()) return stop3 == 1 ? 1 : 0;
     demarrer(Position::relance);
     diviser();
     cloturer();

@@ -1,0 +1,34 @@
+// The two number theory libraries behind the factorization, seen through
+// decimal strings: PARI (factoring, proven primality) and FLINT (sieve).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace premiers {
+
+// A factorization: each prime factor in decimal with its exponent.
+using Decomposition = std::vector<std::pair<std::string, long>>;
+
+// PARI's factorization of n >= 1: its factors are strong pseudoprimes, not
+// yet proven prime. With a limit, only trial division up to it is sure to be
+// done: the last factor may then be composite. False when PARI gave up (its
+// stack, memory).
+bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limite = 0);
+// Proven primality of n >= 2 (APRCL beyond 64 bits): 1 prime, 0 composite,
+// -1 when PARI could not conclude.
+int pari_premier(const std::string& n);
+// Only in a child process about to factor: PARI's stack may grow to this.
+void pari_agrandir(std::size_t octets);
+
+// FLINT's factorization of n >= 1, its quadratic sieve on this many
+// threads; the sieve's relation file goes to the current directory.
+bool flint_factoriser(const std::string& n, int fils, Decomposition& f);
+// Proven primality by FLINT: 1 prime, 0 composite, -1 not concluded.
+int flint_premier(const std::string& n);
+// A factor of the composite n found by elliptic curves with smoothness bound
+// b1 (curves drawn from the seed graine), or "" when none was found.
+std::string flint_ecm(const std::string& n, unsigned long courbes, unsigned long b1, unsigned long graine);
+
+}  // namespace premiers

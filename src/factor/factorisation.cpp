@@ -1,0 +1,346 @@
+// Complete factorization and proven primality by the libraries; the long
+// searches run in a child process, so that a signal stops them at once.
+#include "factorisation.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmp.h>
+#include <primesieve.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bibliotheques.h"
+#include "signaux.h"
+#include "tableau.h"
+
+namespace premiers {
+
+using NTL::ZZ;
+
+namespace {
+
+std::string texte(const ZZ& x) {
+    std::ostringstream o;
+    o << x;
+    return o.str();
+}
+
+ZZ nombre(const std::string& s) { return NTL::conv<ZZ>(s.c_str()); }
+
+// Threads a child may start: the machine's cores, fewer when the memory the
+// process may take could not hold their stacks.
+int coeurs() {
+    unsigned c = std::thread::hardware_concurrency();
+    std::uint64_t m = memoire_libre() / (32ull << 20);
+    return static_cast<int>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(c ? c : 1, m)));
+}
+
+// ---------------------------------------------------------------------------
+// The child process. Its work ends with publier, from whichever of its threads
+// gets there first; the parent reads the text whole at the child's end.
+int sortie_enfant = -1;
+std::mutex publication;
+
+[[noreturn]] void publier(const std::string& t) {
+    publication.lock();  // never released: the first result is the only one
+    std::size_t fait = 0;
+    while (fait < t.size()) {
+        ssize_t w = ::write(sortie_enfant, t.data() + fait, t.size() - fait);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) _exit(1);
+        fait += static_cast<std::size_t>(w);
+    }
+    _exit(0);
+}
+
+// Runs travail in a child process and returns what it published; false when
+// the child failed. While the child works the parent watches for signals: on
+// one, the child is killed and its folder removed before the signal is acted
+// on. The child works in a folder of its own (FLINT's sieve writes its
+// relations to the current directory) and dies with its parent.
+bool en_enfant(const std::function<void()>& travail, std::string& resultat) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string modele = (fs::temp_directory_path(ec) / "premiers-XXXXXX").string();
+    std::vector<char> nom(modele.begin(), modele.end());
+    nom.push_back(0);
+    bool dossier = ::mkdtemp(nom.data()) != nullptr;
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) {
+        if (dossier) fs::remove_all(nom.data(), ec);
+        return false;
+    }
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(1);
+        ::close(p[0]);
+        sortie_enfant = p[1];
+        if (!dossier || ::chdir(nom.data()) != 0) _exit(1);
+        try {
+            travail();
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    ::close(p[1]);
+    auto finir = [&](bool tuer) {
+        if (pid > 0) {
+            if (tuer) ::kill(pid, SIGKILL);
+            int st = 0;
+            while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            pid = -st - 1;
+        }
+        ::close(p[0]);
+        if (dossier) fs::remove_all(nom.data(), ec);
+    };
+    if (pid < 0) {
+        finir(false);
+        return false;
+    }
+    std::string lu;
+    char b[4096];
+    for (;;) {
+        if (signal_recu) {
+            finir(true);
+            traiter_signal();
+            return false;
+        }
+        struct pollfd pf {p[0], POLLIN, 0};
+        int r = ::poll(&pf, 1, 100);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;
+        ssize_t n = ::read(p[0], b, sizeof b);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        lu.append(b, static_cast<std::size_t>(n));
+    }
+    finir(false);
+    int st = -pid - 1;
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return false;
+    resultat = lu;
+    return true;
+}
+
+std::string coder(const Decomposition& d) {
+    std::string t;
+    for (const auto& [p, e] : d) t += p + " " + std::to_string(e) + "\n";
+    return t + ".\n";
+}
+
+bool decoder(const std::string& t, Decomposition& d) {
+    std::istringstream in(t);
+    d.clear();
+    std::string p;
+    long e;
+    while (in >> p) {
+        if (p == ".") return true;
+        if (!(in >> e)) return false;
+        d.emplace_back(p, e);
+    }
+    return false;
+}
+
+// In the child: PARI on the main thread against FLINT's sieve on the other
+// cores; the first to finish gives the factorization.
+void course_factorisation(const std::string& n) {
+    pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
+    int c = coeurs();
+    std::thread flint;
+    if (c >= 2) {
+        try {
+            flint = std::thread([n, c] {
+                Decomposition d;
+                if (flint_factoriser(n, c - 1, d)) publier(coder(d));
+            });
+        } catch (...) {
+        }
+    }
+    Decomposition d;
+    if (pari_factoriser(n, d)) publier(coder(d));
+    if (flint.joinable()) flint.join();
+    _exit(1);
+}
+
+bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
+    std::string t;
+    return en_enfant([&] { course_factorisation(n); }, t) && decoder(t, d);
+}
+
+// Merges the proven factors into ascending order, equal primes together.
+void ranger(Facteurs& f) {
+    std::sort(f.begin(), f.end(), [](const Facteur& a, const Facteur& b) { return a.p < b.p; });
+    Facteurs g;
+    for (auto& x : f) {
+        if (!g.empty() && g.back().p == x.p) g.back().e += x.e;
+        else g.push_back(x);
+    }
+    f = std::move(g);
+}
+
+// Every factor of d proven prime, those that are not factored again in a
+// child; depth bounds the rounds should a library keep giving a composite.
+bool prouver(const Decomposition& d, Facteurs& f, int profondeur) {
+    for (const auto& [s, e] : d) {
+        ZZ p = nombre(s);
+        if (p < 2 || e < 1) return false;
+        if (premier_prouve(p)) {
+            f.push_back({p, e});
+            continue;
+        }
+        Decomposition sous;
+        if (profondeur == 0 || !factoriser_en_enfant(s, sous)) return false;
+        if (sous.size() == 1 && sous[0].second == 1) return false;  // no progress
+        for (auto& x : sous) x.second *= e;
+        if (!prouver(sous, f, profondeur - 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool premier_prouve(const ZZ& n) {
+    if (n < 2) return false;
+    std::string s = texte(n);
+    int r = pari_premier(s);
+    if (r < 0) r = flint_premier(s);
+    if (r < 0) throw std::bad_alloc();  // both libraries short of memory
+    return r == 1;
+}
+
+bool factoriser(const ZZ& n, Facteurs& f) {
+    f.clear();
+    if (n < 1) return false;
+    if (n == 1) return true;
+    std::string s = texte(n);
+    Decomposition d;
+    // Up to 128 bits PARI ends within milliseconds: no child is needed.
+    // Beyond, the small factors are taken out here and the rest, when it is
+    // not prime, goes to the child.
+    bool petit = NTL::NumBits(n) <= 128;
+    if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
+    if (!prouver(d, f, 4)) return false;
+    ranger(f);
+    ZZ produit(1);
+    for (const auto& x : f) produit *= NTL::power(x.p, x.e);
+    return produit == n;
+}
+
+// ---------------------------------------------------------------------------
+// The smallest prime factor up to a bound: trial division by the primes up
+// to it, in blocks shared among threads, against the complete factorization.
+
+namespace {
+
+// The smallest prime of [a, b] dividing x, or 0.
+std::uint64_t diviser_bloc(const mpz_t x, std::uint64_t a, std::uint64_t b) {
+    primesieve::iterator it(a, b);
+    std::uint64_t p = it.next_prime();
+    while (p <= b) {
+        std::uint64_t q = it.next_prime();
+        // Two primes below 2^32 at once: one remainder of the big number by
+        // their product answers for both.
+        if (q <= b && q < (1ull << 32)) {
+            std::uint64_t r = mpz_fdiv_ui(x, p * q);
+            if (r % p == 0) return p;
+            if (r % q == 0) return q;
+            p = it.next_prime();
+        } else {
+            if (mpz_fdiv_ui(x, p) == 0) return p;
+            p = q;
+        }
+    }
+    return 0;
+}
+
+void course_plus_petit(const std::string& n, std::uint64_t borne) {
+    mpz_t x;
+    mpz_init_set_str(x, n.c_str(), 10);
+    int c = coeurs();
+    std::uint64_t taille = std::max<std::uint64_t>(1u << 22, borne / (64ull * static_cast<unsigned>(c)) + 1);
+    std::uint64_t nb = borne / taille + 1;
+    // Block k covers [k * taille, (k + 1) * taille - 1]; trouve[k] is -1
+    // while it is not done, then its smallest dividing prime or 0.
+    std::vector<std::atomic<std::int64_t>> trouve(nb);
+    for (auto& t : trouve) t = -1;
+    std::atomic<std::uint64_t> suivant{0};
+    std::mutex m;
+    auto conclure = [&] {
+        std::lock_guard<std::mutex> g(m);
+        for (std::uint64_t k = 0; k < nb; ++k) {
+            std::int64_t t = trouve[k];
+            if (t < 0) return;
+            if (t > 0) publier("f " + std::to_string(t) + "\n.\n");
+        }
+        publier("f 0\n.\n");
+    };
+    std::vector<std::thread> fils;
+    auto diviseur = [&] {
+        for (;;) {
+            std::uint64_t k = suivant++;
+            if (k >= nb) return;
+            std::uint64_t a = k * taille, b = std::min(borne, (k + 1) * taille - 1);
+            trouve[k] = static_cast<std::int64_t>(diviser_bloc(x, std::max<std::uint64_t>(a, 2), b));
+            conclure();
+        }
+    };
+    // One core for PARI's factorization, the others for the division.
+    for (int q = 0; q + 1 < std::max(2, c); ++q) {
+        try {
+            fils.emplace_back(diviseur);
+        } catch (...) {
+            break;
+        }
+    }
+    if (fils.empty()) diviseur();
+    Decomposition d;
+    if (pari_factoriser(n, d) && !d.empty()) {
+        ZZ p = nombre(d[0].first);
+        for (const auto& f : d) p = std::min(p, nombre(f.first));
+        // PARI's factors are pseudoprimes; a composite one would only give
+        // a bound, so the smallest is trusted only when proven.
+        if (pari_premier(texte(p)) == 1)
+            publier("f " + (p <= NTL::conv<ZZ>(static_cast<unsigned long>(borne)) ? texte(p) : "0") + "\n.\n");
+    }
+    for (auto& t : fils) t.join();
+    _exit(1);
+}
+
+}  // namespace
+
+ZZ plus_petit_facteur(const ZZ& n, std::int64_t borne) {
+    std::string s = texte(n);
+    Decomposition d;
+    // The primes below 2^16 by PARI's trial division, here.
+    if (pari_factoriser(s, d, 1u << 16) && !d.empty()) {
+        ZZ p = nombre(d[0].first);
+        if (p < (1 << 16)) return p <= borne ? p : ZZ(0);
+    }
+    if (borne < (1 << 16)) return ZZ(0);
+    std::string t;
+    if (!en_enfant([&] { course_plus_petit(s, static_cast<std::uint64_t>(borne)); }, t)) return ZZ(-1);
+    std::istringstream in(t);
+    std::string f, v, fin;
+    if (!(in >> f >> v >> fin) || f != "f" || fin != ".") return ZZ(-1);
+    return nombre(v);
+}
+
+}  // namespace premiers

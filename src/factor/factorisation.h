@@ -1,0 +1,44 @@
+// Complete factorization and proven primality of numbers of any size by the
+// libraries, and how far the table's trial division would have to go.
+#pragma once
+
+#include <NTL/ZZ.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace premiers {
+
+struct Facteur {
+    NTL::ZZ p;  // a proven prime
+    long e;
+};
+// Ascending primes, each once.
+using Facteurs = std::vector<Facteur>;
+
+// Primality of n >= 2, proven (never a probable-prime test alone). Each call
+// ends within a fraction of a second for the numbers the reader accepts.
+bool premier_prouve(const NTL::ZZ& n);
+
+// The complete factorization of n >= 1, every factor proven prime. Long work
+// runs in a child process: a signal received meanwhile stops it and is acted
+// on (Ctrl-C abandons the request). False when the libraries failed (memory).
+bool factoriser(const NTL::ZZ& n, Facteurs& f);
+
+// The smallest prime factor of the composite n when it is at most borne;
+// 0 when n has none up to borne. Stopped by a signal like factoriser; -1
+// when neither way concluded.
+NTL::ZZ plus_petit_facteur(const NTL::ZZ& n, std::int64_t borne);
+
+// The highest rank the table can reach within the memory the process may
+// still take: a request needing more is the one the engine would abandon.
+std::int64_t rang_possible();
+// The number of primes up to x when that is at most lim, else lim + 1.
+std::int64_t pi_jusqua(const NTL::ZZ& x, std::int64_t lim);
+// An upper bound of the prime of rank r (r >= 1).
+std::int64_t borne_du_rang(std::int64_t r);
+
+// The one-line notice that a number was settled without the table.
+void avis_hors_table(const char* texte);
+
+}  // namespace premiers

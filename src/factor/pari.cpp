@@ -1,0 +1,87 @@
+// PARI's factorization and proven primality test, for numbers held as
+// decimal strings; PARI's errors are caught and it never writes anything.
+#include <pari/pari.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "bibliotheques.h"
+#include "tableau.h"
+
+namespace premiers {
+
+namespace {
+
+void rien_c(char) {}
+void rien_s(const char*) {}
+void rien() {}
+PariOUT silence = {rien_c, rien_s, rien};
+
+// PARI keeps its own stack and, for its parallel proofs, threads with stacks
+// of their own: both are sized on the memory the process may still take.
+void preparer() {
+    static bool fait = false;
+    if (fait) return;
+    fait = true;
+    // Neither PARI's signal handlers nor its error exits: the program's own
+    // stay in place, and every call below catches PARI's errors.
+    pari_init_opts(8u << 20, 1u << 18, INIT_DFTm);
+    pariOut = &silence;
+    pariErr = &silence;
+    unsigned long c = std::thread::hardware_concurrency();
+    unsigned long m = static_cast<unsigned long>(memoire_libre() / (64ull << 20));
+    pari_mt_nbthreads = std::max(1ul, std::min(c ? c : 1ul, m));
+}
+
+}  // namespace
+
+bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limite) {
+    preparer();
+    pari_sp av = avma;
+    bool ok = true;
+    Decomposition d;
+    pari_CATCH(CATCH_ALL) {
+        ok = false;
+    }
+    pari_TRY {
+        GEN x = strtoi(n.c_str());
+        GEN m = limite ? Z_factor_limit(x, limite) : Z_factor(x);
+        GEN p = gel(m, 1), e = gel(m, 2);
+        for (long q = 1; q < lg(p); ++q) {
+            char* s = GENtostr(gel(p, q));
+            d.emplace_back(s, itos(gel(e, q)));
+            pari_free(s);
+        }
+    }
+    pari_ENDCATCH;
+    set_avma(av);
+    if (ok) f = std::move(d);
+    return ok;
+}
+
+int pari_premier(const std::string& n) {
+    preparer();
+    pari_sp av = avma;
+    int r = -1;
+    pari_CATCH(CATCH_ALL) {
+        r = -1;
+    }
+    pari_TRY {
+        r = isprime(strtoi(n.c_str())) ? 1 : 0;
+    }
+    pari_ENDCATCH;
+    set_avma(av);
+    return r;
+}
+
+void pari_agrandir(std::size_t octets) {
+    preparer();
+    pari_mt_nbthreads = 1;
+    pari_CATCH(CATCH_ALL) {}
+    pari_TRY {
+        paristack_setsize(8u << 20, octets);
+    }
+    pari_ENDCATCH;
+}
+
+}  // namespace premiers

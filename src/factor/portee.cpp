@@ -1,0 +1,48 @@
+// How far the table's trial division reaches: the highest rank memory allows,
+// the count of primes up to a bound, and the notice when a number is beyond.
+#include <primecount.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "etat.h"
+#include "factorisation.h"
+#include "moteur.h"
+
+namespace premiers {
+
+using NTL::ZZ;
+
+std::int64_t rang_possible() { return Nprem.size() - 1 + place_table(); }
+
+std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
+    if (x < 2) return 0;
+    if (NTL::NumBits(x) > 62) return lim + 1;
+    double d = NTL::conv<double>(x);
+    // pi(x) > x / ln x from x = 17 on: a bound far above lim needs no count.
+    if (d >= 17 && d / std::log(d) > 1.000001 * static_cast<double>(lim) + 10) return lim + 1;
+    // primecount's threads, each with a stack, within the memory left.
+    unsigned c = std::thread::hardware_concurrency();
+    std::int64_t m = static_cast<std::int64_t>(memoire_libre() / (32ull << 20));
+    primecount::set_num_threads(static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(c ? c : 1, m))));
+    std::int64_t n = primecount::pi(NTL::conv<long>(x));
+    return n > lim ? lim + 1 : n;
+}
+
+std::int64_t borne_du_rang(std::int64_t r) {
+    if (r < 6) return 13;
+    // p_r < r (ln r + ln ln r) for r >= 6 (Rosser).
+    double d = static_cast<double>(r), b = d * (std::log(d) + std::log(std::log(d))) + 1;
+    return b >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(b);
+}
+
+void avis_hors_table(const char* texte) {
+    std::string ligne = std::string("Attention : ") + texte + "\n";
+    ssize_t n = ::write(2, ligne.data(), ligne.size());
+    (void)n;
+}
+
+}  // namespace premiers

@@ -1,0 +1,189 @@
+// Decomposition beyond the table's reach, driven through the program: the
+// result line the division would write, the files left as they were, the
+// notice, the boundary set by memory, and Ctrl-C during a long factorization.
+#include <gtest/gtest.h>
+
+#include <NTL/ZZ.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <sstream>
+
+#include "commun.h"
+
+using namespace essai;
+using NTL::ZZ;
+
+namespace {
+
+const std::string kBandeau =
+    "\n" + std::string(107, '_') + " \n \n \t *****  DECOMPOSITION D'UN ENTIER N EN FACTEURS PREMIERS.  ***** ";
+const std::string kN = " \n \n \n \t N ? : ";
+const std::string kEncore = "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ";
+
+std::string attendu(const std::vector<std::string>& resultats) {
+    std::string s = menu() + kBandeau;
+    for (const auto& r : resultats) s += kN + " \n \n \t " + r + kEncore;
+    return s + menu();
+}
+
+std::string reponses(const std::vector<std::string>& ns) {
+    std::string s = "1";
+    for (std::size_t q = 0; q < ns.size(); ++q) s += (q ? " 1 " : " ") + ns[q];
+    return s + " 0 0";
+}
+
+std::string dec(const ZZ& x) {
+    std::ostringstream o;
+    o << x;
+    return o.str();
+}
+
+long compter(const std::string& s, const std::string& mot) {
+    long n = 0;
+    for (std::size_t q = s.find(mot); q != std::string::npos; q = s.find(mot, q + 1)) ++n;
+    return n;
+}
+
+// A prime of d digits, the first after a point drawn from a fixed seed.
+ZZ premier_de(long d) {
+    static bool graine = false;
+    if (!graine) {
+        NTL::SetSeed(ZZ(20261231));
+        graine = true;
+    }
+    ZZ bas = NTL::power(ZZ(10), d - 1);
+    return NTL::NextPrime(bas + NTL::RandomBnd(9 * bas));
+}
+
+struct Produit {
+    std::vector<std::pair<ZZ, long>> f;  // ascending primes with exponents
+    ZZ n() const {
+        ZZ x(1);
+        for (const auto& [p, e] : f) x *= NTL::power(p, e);
+        return x;
+    }
+    // The line the division writes for this N.
+    std::string ligne() const {
+        std::string s = dec(n());
+        if (f.size() == 1 && f[0].second == 1) return s + "  est un nombre premier. ";
+        s += " =  ";
+        for (std::size_t q = 0; q < f.size(); ++q) {
+            s += "(" + dec(f[q].first) + ")";
+            if (f[q].second != 1) s += "^" + std::to_string(f[q].second);
+            if (q + 1 != f.size()) s += " X ";
+        }
+        return s;
+    }
+};
+
+Produit produit(std::vector<std::pair<ZZ, long>> f) {
+    std::sort(f.begin(), f.end());
+    return {f};
+}
+
+}  // namespace
+
+TEST(HorsTable, LaLigneDeLaDivisionSansEtendreLaTable) {
+    // Every N needs primes far beyond what any memory holds: 10^11 and more.
+    ZZ p64 = NTL::NextPrime(NTL::power(ZZ(2), 64) + 1);
+    std::vector<Produit> cas = {
+        produit({{ZZ(999999999961), 1}, {ZZ(999999999989), 1}}),
+        produit({{premier_de(12), 1}, {premier_de(12), 1}}),
+        produit({{premier_de(20), 1}, {premier_de(20), 1}}),
+        produit({{premier_de(25), 1}, {premier_de(25), 1}}),
+        produit({{premier_de(30), 1}}),
+        produit({{p64, 2}}),
+        produit({{premier_de(15), 1}, {premier_de(35), 1}}),
+        produit({{ZZ(2), 7}, {ZZ(3), 5}, {premier_de(25), 1}, {premier_de(40), 1}}),
+        // Several factors above 2^63, each written whole.
+        produit({{ZZ(3), 1}, {premier_de(20), 2}, {premier_de(22), 1}}),
+    };
+    std::vector<std::string> ns, lignes;
+    for (const auto& c : cas) {
+        ns.push_back(dec(c.n()));
+        lignes.push_back(c.ligne());
+    }
+    // A table of 1000 primes on file: it stays as it is.
+    Options o;
+    o.liste = liste_de(1000);
+    o.compte = "1000";
+    auto r = lancer(reponses(ns), o);
+    EXPECT_EQ(r.sortie, attendu(lignes));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(compter(r.erreur, "Attention : "), static_cast<long>(cas.size())) << r.erreur;
+    EXPECT_EQ(compter(r.erreur, "\n"), static_cast<long>(cas.size()));
+    EXPECT_EQ(r.liste, liste_de(1000));
+    EXPECT_EQ(r.compte, "1000");
+}
+
+TEST(HorsTable, LaMemoireFixeLaFrontiere) {
+    // With 200 MB of address space the table holds about 12 million primes.
+    // The square of the prime of rank 4 million is divided as always: the
+    // table and both files reach that prime, and nothing is written on
+    // standard error. The square of a prime near 8 * 10^8 (rank above 41
+    // million) would need 330 MB: the line comes from the factorization.
+    const long rang = 4000000;
+    const auto& p = premiers_jusqua(67867967);
+    ASSERT_EQ(static_cast<long>(p.size()), rang);
+    ZZ q1(p.back()), q2 = NTL::NextPrime(ZZ(800000000));
+    Produit n1 = produit({{q1, 2}}), n2 = produit({{q2, 2}}), n3 = produit({{ZZ(p[999]), 1}, {q2, 1}});
+    Options o;
+    o.limite_memoire = 200L << 20;
+    auto a = lancer(reponses({dec(n1.n())}), o);
+    EXPECT_EQ(a.sortie, attendu({n1.ligne()}));
+    EXPECT_EQ(a.erreur, "");
+    EXPECT_EQ(a.compte, std::to_string(rang));
+    EXPECT_EQ(a.liste, liste_de(rang));
+    // The same without a limit: byte for byte.
+    auto libre = lancer(reponses({dec(n1.n())}));
+    EXPECT_EQ(libre.sortie, a.sortie);
+    EXPECT_EQ(libre.liste, a.liste);
+    EXPECT_EQ(libre.compte, a.compte);
+
+    // Past the limit, with the 4 million primes already on file: they stay
+    // as they are. q2 alone would be found prime at the first prime above
+    // its square root (about 28300, rank 3000 or so): p[999] * q2 is
+    // divided as always, since the division stops there.
+    Options b = o;
+    b.dossier = a.dossier;
+    auto s = lancer(reponses({dec(n2.n()), dec(n3.n())}), b);
+    EXPECT_EQ(s.sortie, attendu({n2.ligne(), n3.ligne()}));
+    EXPECT_EQ(compter(s.erreur, "Attention : "), 1) << s.erreur;
+    EXPECT_EQ(s.compte, std::to_string(rang));
+    EXPECT_EQ(s.liste, a.liste);
+}
+
+TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {
+    // The product of two primes of 60 digits: no library ends it in
+    // reasonable time. Ctrl-C brings the menu back, and the 0 that follows
+    // ends the program with status 1; SIGTERM ends it with the files in
+    // agreement.
+    std::string n = dec(premier_de(60) * premier_de(60));
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        Options o;
+        o.signal = sig;
+        // Once the prompt is out the program reads N at once and starts;
+        // a little later it is surely factoring.
+        o.quand = [vu = std::chrono::steady_clock::time_point{}](const std::string&, const std::string& s) mutable {
+            if (s.find(kN) == std::string::npos) return false;
+            auto t = std::chrono::steady_clock::now();
+            if (vu == std::chrono::steady_clock::time_point{}) vu = t;
+            return t - vu > std::chrono::milliseconds(300);
+        };
+        o.delai_max = 60;
+        auto r = lancer("1 " + n + " 0", o);
+        if (sig == SIGINT) {
+            EXPECT_EQ(r.sortie, menu() + kBandeau + kN + "\n" + menu());
+            EXPECT_EQ(r.statut, 1);
+        } else {
+            EXPECT_EQ(r.sortie, menu() + kBandeau + kN);
+            EXPECT_EQ(r.statut, 128 + SIGTERM);
+        }
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.liste, "2 3 ");
+        EXPECT_EQ(r.compte, "2");
+    }
+}
