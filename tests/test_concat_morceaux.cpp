@@ -103,16 +103,19 @@ void comparer(const Depart& d, const std::vector<std::pair<int, std::string>>& r
 
 // Chunk size and sieve ceiling for one test, put back afterwards.
 struct Reglage {
-    Reglage(std::uint64_t morceau, std::uint64_t plafond)
-        : m0(premiers::taille_morceau), p0(premiers::plafond_crible) {
+    Reglage(std::uint64_t morceau, std::uint64_t plafond, bool lot = true)
+        : m0(premiers::taille_morceau), p0(premiers::plafond_crible), l0(premiers::tests_en_lot) {
         premiers::taille_morceau = morceau;
         premiers::plafond_crible = plafond;
+        premiers::tests_en_lot = lot;
     }
     ~Reglage() {
         premiers::taille_morceau = m0;
         premiers::plafond_crible = p0;
+        premiers::tests_en_lot = l0;
     }
     std::uint64_t m0, p0;
+    bool l0;
 };
 
 const std::vector<std::pair<std::string, std::string>> kIntervalles = {
@@ -152,6 +155,14 @@ TEST(Morceaux, MorceauxMoyensPeuDePremiers) {
     tout_comparer({40}, "morceaux de 100, 40 premiers,");
 }
 
+// The prime tests that bring primes into the table made one by one between
+// the entries, as where memory is short.
+TEST(Morceaux, TestsUnParUn) {
+    Reglage r(100, 1ull << 36, false);
+    tout_comparer({}, "un par un, fichiers neufs,");
+    tout_comparer({40}, "un par un, 40 premiers,");
+}
+
 // Pieces beyond the sieve are tested one by one: a sieve ending at 1000
 // leaves most of them to that test.
 TEST(Morceaux, PiecesAuDelaDuCrible) {
@@ -169,4 +180,7 @@ TEST(Morceaux, RecherchesSuccessives) {
         {3, "1 500 0"}, {2, "100000 100300 1"}, {2, "1 20000 0"}, {3, "4000000 4000500 0"}, {2, "30 40 1"}};
     comparer({}, suite, "suite, fichiers neufs");
     comparer({300}, suite, "suite, 300 premiers");
+    premiers::tests_en_lot = false;
+    comparer({300}, suite, "suite un par un, 300 premiers");
+    premiers::tests_en_lot = true;
 }

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,9 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include <flint/ulong_extras.h>
+
+#include <primesieve.hpp>
+
 #include "decoupe.h"
 #include "effectifs.h"
 #include "etat.h"
+#include "moteur.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -25,6 +31,7 @@ namespace premiers {
 bool recherche_rapide = true;
 std::uint64_t taille_morceau = 1 << 16;
 std::uint64_t plafond_crible = 1ull << 36;
+bool tests_en_lot = true;
 
 namespace {
 
@@ -57,20 +64,103 @@ void un_a_un(int seuil, int voulu) {
     }
 }
 
-// The prime tests that examining x makes, in their order, for what they do to
-// the table and its files; the splits themselves come from the chunk.
-void tests_de(u64 x) {
-    S = NTL::conv<ZZ>(static_cast<unsigned long>(x));
-    if (choix0 == 3 && prem() != 1) return;
-    P2 = S;
-    extraire_chiffres();
-    scanner_pieces();
-}
-
 // A test of S below Npremmax^2 needs only primes the table holds: it changes
 // neither the table nor the files. Every piece of x is at most x, so a number
 // below this square is examined without any effect on them.
 u128 carre_atteint() { return static_cast<u128>(Npremmax) * static_cast<u128>(Npremmax); }
+
+// The pieces that examining x tests, in the order the one-number scan tests
+// them: with choice 3, x itself first, and nothing more when it is not
+// prime; then every piece from the leading digit, then, if one of them is
+// prime, every piece from each later digit. tester(v, prime) is called on each.
+template <class F>
+void pieces_de(u64 x, const VueCrible& c, F&& tester) {
+    if (choix0 == 3) {
+        bool p = c.premier(x);
+        tester(x, p);
+        if (!p) return;
+    }
+    char d[20];
+    int n = 0;
+    for (u64 y = x; y != 0; y /= 10) d[n++] = static_cast<char>(y % 10);
+    std::reverse(d, d + n);
+    for (int t = 0; t < n; ++t) {
+        bool trouve = false;
+        u64 v = 0;
+        for (int u = t; u < n; ++u) {
+            v = v * 10 + static_cast<u64>(d[u]);
+            bool p = c.premier(v);
+            trouve = trouve || p;
+            tester(v, p);
+        }
+        if (t == 0 && !trouve) return;
+    }
+}
+
+// Whether a composite v (at least Npremmax^2) has a prime factor in the table:
+// its trial division then ends within the primes held.
+bool facteur_tenu(u64 v) {
+    for (std::int64_t r = 1; r <= npmax; ++r)
+        if (v % static_cast<u64>(Nprem[r]) == 0) return true;
+    return false;
+}
+
+// The prime a test of v brings the table to when the largest prime held is
+// pmax, or 0 when the test ends within the primes held: at or above pmax^2, a
+// prime v needs the first prime above its root, a composite one its smallest
+// factor when that lies above pmax.
+u64 atteinte(u64 v, bool premier, u64 pmax) {
+    if (v < 4 || static_cast<u128>(v) < static_cast<u128>(pmax) * pmax) return 0;
+    if (premier) return n_nextprime(n_sqrt(v), 1);
+    if (facteur_tenu(v)) return 0;
+    n_factor_t f;
+    n_factor_init(&f);
+    n_factor(&f, v, 1);
+    u64 pf = f.p[0];
+    for (int q = 1; q < f.num; ++q) pf = std::min<u64>(pf, f.p[q]);
+    return pf > pmax ? pf : 0;
+}
+
+// The tests of the pieces of x made through prem where they bring primes into
+// the table, one after another as the one-number scan made them. The tests
+// that end within the primes held change nothing and are not made.
+void tests_de(u64 x, const VueCrible& c) {
+    pieces_de(x, c, [](u64 v, bool premier) {
+        if (atteinte(v, premier, static_cast<u64>(Npremmax)) == 0) return;
+        S = NTL::conv<ZZ>(static_cast<unsigned long>(v));
+        prem();
+    });
+}
+
+// One prime test of p^2 (p prime, above Npremmax): the trial division meets no
+// divisor before p, so the table is brought exactly to p.
+void test_du_carre(u64 p) {
+    S = NTL::conv<ZZ>(static_cast<unsigned long>(p));
+    S *= S;
+    prem();
+}
+
+// Brings the table to the last of the primes q that a chunk's tests would
+// bring it to one after another (increasing, all above Npremmax). Those tests
+// read the primes from the list file while its count covers them and compute
+// the others; the last test that only read leaves the file's read position
+// behind its prime. Two runs do the same: one to the last prime the file
+// holds among the q, one to the last q.
+void amener_a(const std::vector<u64>& q) {
+    lire_compte();
+    if (NN > npmax && q.size() > 1) {
+        u64 dernier_lu = primesieve::nth_prime(NN - npmax, static_cast<u64>(Npremmax));
+        auto it = std::upper_bound(q.begin(), q.end(), dernier_lu);
+        if (it != q.begin() && it != q.end()) test_du_carre(*(it - 1));
+    }
+    test_du_carre(q.back());
+}
+
+// An upper bound on the rank of the prime p (pi(x) < 1.25506 x / ln x).
+std::int64_t rang_au_plus(u64 p) {
+    if (p < 100) return 30;
+    return static_cast<std::int64_t>(1.2551 * static_cast<double>(p) / std::log(static_cast<double>(p))) + 1;
+}
 
 // Signals go to the main thread, which stops the workers before acting on them.
 void bloquer_signaux() {
@@ -103,11 +193,17 @@ public:
         file_.push_back(c);
         travail_.notify_one();
     }
-    // Waits for c; false when a signal arrived first.
+    // Waits for c, meanwhile counting chunks still queued itself (on a
+    // loaded machine the workers may not be running); false when a signal
+    // arrived first.
     bool attendre(Case& c) {
         std::unique_lock<std::mutex> g(mu_);
         while (!c.fait) {
             if (signal_recu) return false;
+            if (!file_.empty()) {
+                executer(g);
+                continue;
+            }
             fait_.wait_for(g, std::chrono::milliseconds(50));
         }
         return true;
@@ -129,20 +225,26 @@ private:
         for (;;) {
             travail_.wait(g, [this] { return arret_.load() || !file_.empty(); });
             if (arret_) return;
-            Case* c = file_.front();
-            file_.pop_front();
-            g.unlock();
-            bool echec = false;
-            try {
-                calculer_morceau(c->m, choix_, compte_, arret_);
-            } catch (const std::bad_alloc&) {
-                echec = true;
-            }
-            g.lock();
-            c->echec = echec;
-            c->fait = true;
-            fait_.notify_all();
+            executer(g);
         }
+    }
+
+    // Takes the first chunk of the queue and counts it, the lock held by g
+    // released meanwhile.
+    void executer(std::unique_lock<std::mutex>& g) {
+        Case* c = file_.front();
+        file_.pop_front();
+        g.unlock();
+        bool echec = false;
+        try {
+            calculer_morceau(c->m, choix_, compte_, arret_);
+        } catch (const std::bad_alloc&) {
+            echec = true;
+        }
+        g.lock();
+        c->echec = echec;
+        c->fait = true;
+        fait_.notify_all();
     }
 
     const int choix_;
@@ -154,9 +256,16 @@ private:
     std::vector<std::thread> fils_;
 };
 
-// Writes out a chunk's entries in order. Where a number may act on the table
-// (at or above Npremmax^2), its prime tests are made first, as they were, so
-// that the table, the files and the output stand as they did at each number.
+// Writes out a chunk's entries in order, the table and the files brought
+// first to where the one-number scan of its numbers would have left them.
+// Only a number at or above the square of the largest prime held can test a
+// piece that needs more primes. The largest prime those tests would bring in
+// is found first, following how each one raises the next one's square; one
+// prime test of its square then brings the table to it in one engine run,
+// with the same primes and files as one run per test. Where the memory left
+// might not hold that table, the tests are made one by one between the
+// entries, so that a request abandoned for want of memory stops at the same
+// entry as it always did.
 void fusionner(const Morceau& m, std::int64_t& gardes) {
     std::size_t e = 0, ecrit = 0;
     auto ecrire_avant = [&](u64 x) {
@@ -165,14 +274,37 @@ void fusionner(const Morceau& m, std::int64_t& gardes) {
         if (f > ecrit) sortie << std::string_view(m.texte.data() + ecrit, f - ecrit);
         ecrit = f;
     };
-    for (u64 x = m.a;;) {
-        u128 c = carre_atteint();
-        if (c > m.b) break;
-        if (x < c) x = static_cast<u64>(c);
-        ecrire_avant(x);
-        tests_de(x);
-        if (x == m.b) break;
-        ++x;
+    if (static_cast<u128>(m.b) >= carre_atteint()) {
+        u64 pmax = static_cast<u64>(Npremmax);
+        std::vector<u64> atteints;
+        if (tests_en_lot) {
+            for (u64 x = m.a;;) {
+                u128 c = static_cast<u128>(pmax) * pmax;
+                if (c > m.b) break;
+                if (x < c) x = static_cast<u64>(c);
+                pieces_de(x, m.crible, [&](u64 v, bool premier) {
+                    if (u64 q = atteinte(v, premier, pmax)) {
+                        pmax = q;
+                        atteints.push_back(q);
+                    }
+                });
+                if (x == m.b) break;
+                ++x;
+            }
+        }
+        if (tests_en_lot && rang_au_plus(pmax) - npmax <= place_table() / 2) {
+            if (pmax > static_cast<u64>(Npremmax)) amener_a(atteints);
+        } else {
+            for (u64 x = m.a;;) {
+                u128 c = carre_atteint();
+                if (c > m.b) break;
+                if (x < c) x = static_cast<u64>(c);
+                ecrire_avant(x);
+                tests_de(x, m.crible);
+                if (x == m.b) break;
+                ++x;
+            }
+        }
     }
     if (ecrit < m.texte.size()) sortie << std::string_view(m.texte.data() + ecrit, m.texte.size() - ecrit);
     gardes += m.gardes;

@@ -14,6 +14,10 @@ extern std::uint64_t taille_morceau;
 // The sieve of the pieces reaches no further than this (memory may lower it);
 // larger pieces are tested one by one.
 extern std::uint64_t plafond_crible;
+// false: the prime tests that bring primes into the table are made one by
+// one, number after number, as when memory is short; true: one engine run
+// per chunk brings the table as far.
+extern bool tests_en_lot;
 
 // Examines every N from debu to fin, leaving debu at fin + 1: w2 counts the
 // numbers kept and, in list mode, their entries are written. A number is kept
