@@ -18,8 +18,9 @@ namespace premiers {
 bool VueCrible::premier_hors_crible(std::uint64_t v) { return n_is_prime(v) != 0; }
 
 namespace {
-constexpr std::uint64_t kMot = 128;            // odd numbers of one 64-bit word, and their evens
-constexpr std::uint64_t kSegment = 1ull << 24;  // numbers sieved by one thread at a time
+constexpr std::uint64_t kMot = 128;  // odd numbers of one 64-bit word, and their evens
+// Numbers sieved by one thread at a time, and the least growth of the sieve.
+constexpr std::uint64_t kSegmentMin = 1ull << 16, kSegmentMax = 1ull << 24, kPousseMin = 1ull << 20;
 }  // namespace
 
 CriblePieces::CriblePieces(std::uint64_t plafond) {
@@ -44,9 +45,13 @@ bool CriblePieces::couvrir(std::uint64_t n) {
     n = std::min((n + kMot - 1) / kMot * kMot, plafond_);
     if (n <= fin_) return true;
     // Doubling keeps the number of growths small over a long search.
-    std::uint64_t but = std::min(plafond_, std::max({n, fin_ * 2, kSegment}));
+    std::uint64_t but = std::min(plafond_, std::max({n, fin_ * 2, kPousseMin}));
     const std::uint64_t debut = fin_;
-    const std::uint64_t nseg = (but - debut + kSegment - 1) / kSegment;
+    const unsigned coeurs = std::max(1u, std::thread::hardware_concurrency());
+    // A few segments per thread, each a whole number of words.
+    const std::uint64_t segment =
+        std::clamp((but - debut) / (4 * coeurs) / kMot * kMot, kSegmentMin, kSegmentMax);
+    const std::uint64_t nseg = (but - debut + segment - 1) / segment;
     std::atomic<std::uint64_t> suivant{0};
     std::atomic<bool> coupe{false};
     auto travail = [&] {
@@ -55,15 +60,14 @@ bool CriblePieces::couvrir(std::uint64_t n) {
                 coupe = true;
                 return;
             }
-            std::uint64_t lo = debut + s * kSegment, hi = std::min(but, lo + kSegment);
+            std::uint64_t lo = debut + s * segment, hi = std::min(but, lo + segment);
             // Segments start and end on word boundaries: no word is shared.
             primesieve::iterator it(lo, hi);
             for (std::uint64_t q = it.next_prime(); q < hi; q = it.next_prime())
                 if (q & 1) mots_[q >> 7] |= 1ull << ((q >> 1) & 63);
         }
     };
-    unsigned nt = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                  static_cast<unsigned>(nseg)));
+    unsigned nt = static_cast<unsigned>(std::min<std::uint64_t>(coeurs, nseg));
     std::vector<std::thread> fils;
     for (unsigned q = 1; q < nt; ++q) fils.emplace_back(travail);
     travail();

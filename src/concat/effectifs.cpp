@@ -28,7 +28,13 @@ struct Niveaux {
 };
 
 // W(x) for x with nd digits at level m (x = N div 10^m for the chunk's N).
-inline u32 effectif(u64 x, int nd, int m, const Niveaux& nv, const VueCrible& c) {
+// premier_x: whether x is prime, when the caller knows (else -1). With
+// sature (count-only mode) only whether a number qualifies matters: the
+// levels hold 1 for a prefix with a split and 0 without, the sum over the
+// prefixes stops at its first term, and the result is min(W(x), 1), or
+// 1 + min(W(x) - 1, 1) for an x known to be prime.
+template <bool sature>
+inline u32 effectif(u64 x, int nd, int m, const Niveaux& nv, const VueCrible& c, int premier_x = -1) {
     const u32 d = static_cast<u32>(x % 10);
     // A suffix ending in 0, 4, 6 or 8 is even and not 2.
     if ((0x151u >> d) & 1) return 0;
@@ -40,6 +46,7 @@ inline u32 effectif(u64 x, int nd, int m, const Niveaux& nv, const VueCrible& c)
         u64 q = x / 10;
         for (int mp = 1; mp < nd; ++mp) {
             s += nv.lire(m + mp, q);
+            if (sature && s != 0) return 1;
             if (q % 10 != 0) break;
             q /= 10;
         }
@@ -54,9 +61,12 @@ inline u32 effectif(u64 x, int nd, int m, const Niveaux& nv, const VueCrible& c)
         // The prefix's count is at hand; the suffix is looked up only when
         // it matters.
         u32 wq = nv.lire(m + mp, q);
-        if (wq != 0 && c.premier(v)) s += wq;
+        if (wq != 0 && c.premier(v)) {
+            if (sature) return premier_x == 1 ? 2 : 1;
+            s += wq;
+        }
     }
-    if (c.premier(x)) ++s;
+    if (premier_x >= 0 ? premier_x == 1 : c.premier(x)) ++s;
     return s;
 }
 
@@ -82,17 +92,13 @@ void ecrire_entree(std::string& t, u64 n, u32 w) {
 
 }  // namespace
 
-void calculer_morceau(Morceau& m, int choix, bool compter, const std::atomic<bool>& arret) {
+namespace {
+
+template <bool sature>
+void calculer(Morceau& m, int choix, const std::atomic<bool>& arret) {
     thread_local Niveaux nv;
     const int n = chiffres_de(m.a);
     const VueCrible& c = m.crible;
-    m.texte.clear();
-    m.nombres.clear();
-    m.fins.clear();
-    m.gardes = 0;
-    m.w1_fin = -1;
-    m.stop2_fin = false;
-    m.coupe = false;
     u64 p10 = 1;
     for (int lv = 1; lv < n; ++lv) p10 *= 10;
     // Levels n-1 (the leading digit) down to 1.
@@ -101,7 +107,7 @@ void calculer_morceau(Morceau& m, int choix, bool compter, const std::atomic<boo
         u64 lo = m.a / pl, hi = m.b / pl;
         nv.lo[lv] = lo;
         nv.w[lv].resize(hi - lo + 1);
-        for (u64 x = lo; x <= hi; ++x) nv.w[lv][x - lo] = effectif(x, n - lv, lv, nv, c);
+        for (u64 x = lo; x <= hi; ++x) nv.w[lv][x - lo] = effectif<sature>(x, n - lv, lv, nv, c);
         if (arret.load(std::memory_order_relaxed)) {
             m.coupe = true;
             return;
@@ -119,26 +125,45 @@ void calculer_morceau(Morceau& m, int choix, bool compter, const std::atomic<boo
                 return;
             }
         }
+        u32 w = 0;
         bool examine = true;
         if (choix == 3) {
             const u32 d = static_cast<u32>(x % 10);
             examine = ((0x28Au >> d) & 1) ? c.premier(x) : (x == 2 || x == 5);
+            if (examine) w = effectif<sature>(x, n, 0, nv, c, 1);
+        } else {
+            w = effectif<sature>(x, n, 0, nv, c);
         }
         if (examine) {
-            u32 w = effectif(x, n, 0, nv, c);
-            m.w1_fin = compter && w > voulu ? voulu : w;
+            m.w1_fin = sature && w > voulu ? voulu : w;
             if (w >= voulu) {
                 ++m.gardes;
-                if (!compter) {
+                if (!sature) {
                     ecrire_entree(m.texte, x, w);
                     m.nombres.push_back(static_cast<u32>(x - m.a));
                     m.fins.push_back(static_cast<u32>(m.texte.size()));
                 }
             }
-            if (x == m.b) m.stop2_fin = compter && w >= voulu;
+            if (x == m.b) m.stop2_fin = sature && w >= voulu;
         }
         if (x == m.b) break;
     }
+}
+
+}  // namespace
+
+void calculer_morceau(Morceau& m, int choix, bool compter, const std::atomic<bool>& arret) {
+    m.texte.clear();
+    m.nombres.clear();
+    m.fins.clear();
+    m.gardes = 0;
+    m.w1_fin = -1;
+    m.stop2_fin = false;
+    m.coupe = false;
+    if (compter)
+        calculer<true>(m, choix, arret);
+    else
+        calculer<false>(m, choix, arret);
 }
 
 }  // namespace premiers

@@ -30,7 +30,7 @@ namespace premiers {
 
 bool recherche_rapide = true;
 std::uint64_t taille_morceau = 1 << 16;
-std::uint64_t plafond_crible = 1ull << 36;
+std::uint64_t plafond_crible = 1ull << 34;
 bool tests_en_lot = true;
 
 namespace {
