@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "decoupe.h"
+#include "recherche.h"
 #include "etat.h"
-#include "signaux.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -37,23 +37,7 @@ int Nconcat() {
     const int voulu = choix0 == 3 ? 2 : 1;
     const int seuil = compter == 1 ? voulu : 0;
     w2 = 0;
-    while (debu <= fin) {
-        verifier_signal();
-        stop2 = 0;
-        S = debu;
-        if (choix0 != 3 || prem() == 1) {
-            P1 = debu;
-            P2 = debu;
-            extraire_chiffres();
-            scanner_pieces();
-            enumerer(false, seuil);
-            if (w1 >= voulu || stop2 == 1) {
-                ++w2;
-                if (compter == 0) sortie << P2 << "[" << w1 << "]  ";
-            }
-        }
-        debu += 1;
-    }
+    examiner_intervalle(seuil, voulu);
     liberer_tables();
 
     sortie << " \n \n \t Il y a  " << w2 << "  nombres ";

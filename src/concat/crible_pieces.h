@@ -1,0 +1,46 @@
+// The primes below a bound, one bit per odd number, for the pieces of the
+// numbers a search examines; grown by segments on every core as it goes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace premiers {
+
+// What a chunk of the search reads: the bits of the odd numbers below fin.
+// Numbers at or above fin are decided by a test of their own (exact below
+// 2^64), so a reader never depends on how far the sieve reaches.
+struct VueCrible {
+    const std::uint64_t* mots = nullptr;
+    std::uint64_t fin = 0;
+    bool premier(std::uint64_t v) const {
+        if (v < fin) return v == 2 || ((v & 1) && ((mots[v >> 7] >> ((v >> 1) & 63)) & 1));
+        return premier_hors_crible(v);
+    }
+    static bool premier_hors_crible(std::uint64_t v);
+};
+
+class CriblePieces {
+public:
+    // plafond: the sieve never reaches beyond it (rounded up to a whole word);
+    // the memory the process may still take can lower it further.
+    explicit CriblePieces(std::uint64_t plafond);
+    ~CriblePieces();
+    CriblePieces(const CriblePieces&) = delete;
+    CriblePieces& operator=(const CriblePieces&) = delete;
+
+    // Makes the sieve cover every number below n, within its ceiling. The
+    // words already filled are never written again, so chunks reading them
+    // may run meanwhile. Returns false, leaving the reach as it was, when a
+    // signal arrived during the work.
+    bool couvrir(std::uint64_t n);
+    VueCrible vue() const { return {mots_, fin_}; }
+    std::uint64_t plafond() const { return plafond_; }
+
+private:
+    std::uint64_t* mots_ = nullptr;
+    std::uint64_t plafond_ = 0;  // a multiple of 128 (one word of odd numbers)
+    std::uint64_t fin_ = 0;      // covered below it; a multiple of 128
+};
+
+}  // namespace premiers

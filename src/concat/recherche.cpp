@@ -1,0 +1,389 @@
+// The search's numbers cut into chunks that threads count, merged in order by
+// the main thread, which alone writes the output and touches the prime table.
+#include "recherche.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <flint/ulong_extras.h>
+
+#include <primesieve.hpp>
+
+#include "decoupe.h"
+#include "effectifs.h"
+#include "etat.h"
+#include "moteur.h"
+#include "signaux.h"
+#include "sortie.h"
+
+namespace premiers {
+
+bool recherche_rapide = true;
+std::uint64_t taille_morceau = 1 << 16;
+std::uint64_t plafond_crible = 1ull << 34;
+bool tests_en_lot = true;
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+// One number as the search examined it before chunks: its primality test
+// (choice 3), the scan of its pieces, the enumeration of its splits.
+void examiner_un(int seuil, int voulu) {
+    stop2 = 0;
+    S = debu;
+    if (choix0 != 3 || prem() == 1) {
+        P1 = debu;
+        P2 = debu;
+        extraire_chiffres();
+        scanner_pieces();
+        enumerer(false, seuil);
+        if (w1 >= voulu || stop2 == 1) {
+            ++w2;
+            if (compter == 0) sortie << P2 << "[" << w1 << "]  ";
+        }
+    }
+}
+
+void un_a_un(int seuil, int voulu) {
+    while (debu <= fin) {
+        verifier_signal();
+        examiner_un(seuil, voulu);
+        debu += 1;
+    }
+}
+
+// A test of S below Npremmax^2 needs only primes the table holds: it changes
+// neither the table nor the files. Every piece of x is at most x, so a number
+// below this square is examined without any effect on them.
+u128 carre_atteint() { return static_cast<u128>(Npremmax) * static_cast<u128>(Npremmax); }
+
+// The pieces that examining x tests, in the order the one-number scan tests
+// them: with choice 3, x itself first, and nothing more when it is not
+// prime; then every piece from the leading digit, then, if one of them is
+// prime, every piece from each later digit. tester(v, prime) is called on each.
+template <class F>
+void pieces_de(u64 x, const VueCrible& c, F&& tester) {
+    if (choix0 == 3) {
+        bool p = c.premier(x);
+        tester(x, p);
+        if (!p) return;
+    }
+    char d[20];
+    int n = 0;
+    for (u64 y = x; y != 0; y /= 10) d[n++] = static_cast<char>(y % 10);
+    std::reverse(d, d + n);
+    for (int t = 0; t < n; ++t) {
+        bool trouve = false;
+        u64 v = 0;
+        for (int u = t; u < n; ++u) {
+            v = v * 10 + static_cast<u64>(d[u]);
+            bool p = c.premier(v);
+            trouve = trouve || p;
+            tester(v, p);
+        }
+        if (t == 0 && !trouve) return;
+    }
+}
+
+// Whether a composite v (at least Npremmax^2) has a prime factor in the table:
+// its trial division then ends within the primes held.
+bool facteur_tenu(u64 v) {
+    for (std::int64_t r = 1; r <= npmax; ++r)
+        if (v % static_cast<u64>(Nprem[r]) == 0) return true;
+    return false;
+}
+
+// The prime a test of v brings the table to when the largest prime held is
+// pmax, or 0 when the test ends within the primes held: at or above pmax^2, a
+// prime v needs the first prime above its root, a composite one its smallest
+// factor when that lies above pmax.
+u64 atteinte(u64 v, bool premier, u64 pmax) {
+    if (v < 4 || static_cast<u128>(v) < static_cast<u128>(pmax) * pmax) return 0;
+    if (premier) return n_nextprime(n_sqrt(v), 1);
+    if (facteur_tenu(v)) return 0;
+    n_factor_t f;
+    n_factor_init(&f);
+    n_factor(&f, v, 1);
+    u64 pf = f.p[0];
+    for (int q = 1; q < f.num; ++q) pf = std::min<u64>(pf, f.p[q]);
+    return pf > pmax ? pf : 0;
+}
+
+// The tests of the pieces of x made through prem where they bring primes into
+// the table, one after another as the one-number scan made them. The tests
+// that end within the primes held change nothing and are not made.
+void tests_de(u64 x, const VueCrible& c) {
+    pieces_de(x, c, [](u64 v, bool premier) {
+        if (atteinte(v, premier, static_cast<u64>(Npremmax)) == 0) return;
+        S = NTL::conv<ZZ>(static_cast<unsigned long>(v));
+        prem();
+    });
+}
+
+// One prime test of p^2 (p prime, above Npremmax): the trial division meets no
+// divisor before p, so the table is brought exactly to p.
+void test_du_carre(u64 p) {
+    S = NTL::conv<ZZ>(static_cast<unsigned long>(p));
+    S *= S;
+    prem();
+}
+
+// Brings the table to the last of the primes q that a chunk's tests would
+// bring it to one after another (increasing, all above Npremmax). Those tests
+// read the primes from the list file while its count covers them and compute
+// the others; the last test that only read leaves the file's read position
+// behind its prime. Two runs do the same: one to the last prime the file
+// holds among the q, one to the last q.
+void amener_a(const std::vector<u64>& q) {
+    lire_compte();
+    if (NN > npmax && q.size() > 1) {
+        u64 dernier_lu = primesieve::nth_prime(NN - npmax, static_cast<u64>(Npremmax));
+        auto it = std::upper_bound(q.begin(), q.end(), dernier_lu);
+        if (it != q.begin() && it != q.end()) test_du_carre(*(it - 1));
+    }
+    test_du_carre(q.back());
+}
+
+// An upper bound on the rank of the prime p (pi(x) < 1.25506 x / ln x).
+std::int64_t rang_au_plus(u64 p) {
+    if (p < 100) return 30;
+    return static_cast<std::int64_t>(1.2551 * static_cast<double>(p) / std::log(static_cast<double>(p))) + 1;
+}
+
+// Signals go to the main thread, which stops the workers before acting on them.
+void bloquer_signaux() {
+    sigset_t e;
+    sigemptyset(&e);
+    sigaddset(&e, SIGINT);
+    sigaddset(&e, SIGTERM);
+    sigaddset(&e, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &e, nullptr);
+}
+
+struct Case {
+    Morceau m;
+    bool fait = false;
+    bool echec = false;  // memory ran out in the worker
+};
+
+// The worker threads: they take chunks from a queue and mark each one done.
+class Atelier {
+public:
+    Atelier(unsigned n, int choix, bool compte) : choix_(choix), compte_(compte) {
+        for (unsigned q = 0; q < n; ++q) fils_.emplace_back([this] { boucle(); });
+    }
+    ~Atelier() { arreter(); }
+
+    void confier(Case* c) {
+        std::lock_guard<std::mutex> g(mu_);
+        c->fait = false;
+        c->echec = false;
+        file_.push_back(c);
+        travail_.notify_one();
+    }
+    // Waits for c, meanwhile counting chunks still queued itself (on a
+    // loaded machine the workers may not be running); false when a signal
+    // arrived first.
+    bool attendre(Case& c) {
+        std::unique_lock<std::mutex> g(mu_);
+        while (!c.fait) {
+            if (signal_recu) return false;
+            if (!file_.empty()) {
+                executer(g);
+                continue;
+            }
+            fait_.wait_for(g, std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    void arreter() {
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            arret_ = true;
+            travail_.notify_all();
+        }
+        for (auto& f : fils_)
+            if (f.joinable()) f.join();
+    }
+
+private:
+    void boucle() {
+        bloquer_signaux();
+        std::unique_lock<std::mutex> g(mu_);
+        for (;;) {
+            travail_.wait(g, [this] { return arret_.load() || !file_.empty(); });
+            if (arret_) return;
+            executer(g);
+        }
+    }
+
+    // Takes the first chunk of the queue and counts it, the lock held by g
+    // released meanwhile.
+    void executer(std::unique_lock<std::mutex>& g) {
+        Case* c = file_.front();
+        file_.pop_front();
+        g.unlock();
+        bool echec = false;
+        try {
+            calculer_morceau(c->m, choix_, compte_, arret_);
+        } catch (const std::bad_alloc&) {
+            echec = true;
+        }
+        g.lock();
+        c->echec = echec;
+        c->fait = true;
+        fait_.notify_all();
+    }
+
+    const int choix_;
+    const bool compte_;
+    std::mutex mu_;
+    std::condition_variable travail_, fait_;
+    std::deque<Case*> file_;
+    std::atomic<bool> arret_{false};
+    std::vector<std::thread> fils_;
+};
+
+// Writes out a chunk's entries in order, the table and the files brought
+// first to where the one-number scan of its numbers would have left them.
+// Only a number at or above the square of the largest prime held can test a
+// piece that needs more primes. The largest prime those tests would bring in
+// is found first, following how each one raises the next one's square; one
+// prime test of its square then brings the table to it in one engine run,
+// with the same primes and files as one run per test. Where the memory left
+// might not hold that table, the tests are made one by one between the
+// entries, so that a request abandoned for want of memory stops at the same
+// entry as it always did.
+void fusionner(const Morceau& m, std::int64_t& gardes) {
+    std::size_t e = 0, ecrit = 0;
+    auto ecrire_avant = [&](u64 x) {
+        std::size_t f = ecrit;
+        while (e < m.nombres.size() && m.a + m.nombres[e] < x) f = m.fins[e++];
+        if (f > ecrit) sortie << std::string_view(m.texte.data() + ecrit, f - ecrit);
+        ecrit = f;
+    };
+    if (static_cast<u128>(m.b) >= carre_atteint()) {
+        u64 pmax = static_cast<u64>(Npremmax);
+        std::vector<u64> atteints;
+        if (tests_en_lot) {
+            for (u64 x = m.a;;) {
+                u128 c = static_cast<u128>(pmax) * pmax;
+                if (c > m.b) break;
+                if (x < c) x = static_cast<u64>(c);
+                pieces_de(x, m.crible, [&](u64 v, bool premier) {
+                    if (u64 q = atteinte(v, premier, pmax)) {
+                        pmax = q;
+                        atteints.push_back(q);
+                    }
+                });
+                if (x == m.b) break;
+                ++x;
+            }
+        }
+        if (tests_en_lot && rang_au_plus(pmax) - npmax <= place_table() / 2) {
+            if (pmax > static_cast<u64>(Npremmax)) amener_a(atteints);
+        } else {
+            for (u64 x = m.a;;) {
+                u128 c = carre_atteint();
+                if (c > m.b) break;
+                if (x < c) x = static_cast<u64>(c);
+                ecrire_avant(x);
+                tests_de(x, m.crible);
+                if (x == m.b) break;
+                ++x;
+            }
+        }
+    }
+    if (ecrit < m.texte.size()) sortie << std::string_view(m.texte.data() + ecrit, m.texte.size() - ecrit);
+    gardes += m.gardes;
+    if (m.w1_fin >= 0) w1 = static_cast<int>(m.w1_fin);
+    stop2 = m.stop2_fin ? 1 : 0;
+}
+
+int chiffres_de(u64 x) {
+    int n = 1;
+    while (x >= 10) {
+        x /= 10;
+        ++n;
+    }
+    return n;
+}
+
+void par_morceaux(u64 a, u64 z) {
+    const unsigned nt = std::max(1u, std::thread::hardware_concurrency());
+    CriblePieces crible(std::min<u64>(plafond_crible, z + 1));
+    std::int64_t gardes = w2;
+    // A few chunks per thread in flight: the memory stays that of those chunks
+    // whatever the width of the range.
+    const u64 R = 4 * nt;
+    std::vector<Case> anneau(R);
+    // Declared after the chunks and the sieve it reads: however the search
+    // ends (a signal seen in a prime test throws from the merge), the workers
+    // are stopped before those go.
+    Atelier atelier(nt, choix0, compter == 1);
+    const u64 taille = std::max<u64>(1, taille_morceau);
+    u64 prochain = a, confies = 0, fusionnes = 0;
+    bool reste = true;
+    for (;;) {
+        while (reste && confies - fusionnes < R) {
+            // A chunk holds numbers of one digit count.
+            u64 p10 = 1;
+            for (int q = chiffres_de(prochain); q > 0 && p10 <= kFinRapide / 10; --q) p10 *= 10;
+            u64 e = std::min({z, prochain + (taille - 1), p10 - 1});
+            if (!crible.couvrir(e + 1)) break;
+            Case& c = anneau[confies % R];
+            c.m.a = prochain;
+            c.m.b = e;
+            c.m.crible = crible.vue();
+            atelier.confier(&c);
+            ++confies;
+            if (e == z)
+                reste = false;
+            else
+                prochain = e + 1;
+        }
+        if (signal_recu) {
+            atelier.arreter();
+            verifier_signal();
+        }
+        if (fusionnes == confies) break;
+        Case& c = anneau[fusionnes % R];
+        if (!atelier.attendre(c)) continue;
+        if (c.echec) {
+            atelier.arreter();
+            throw std::bad_alloc();
+        }
+        fusionner(c.m, gardes);
+        ++fusionnes;
+    }
+    // An int, as w2 always was: past 2^31 - 1 it wraps.
+    w2 = static_cast<int>(gardes);
+}
+
+}  // namespace
+
+void examiner_intervalle(int seuil, int voulu) {
+    const ZZ borne = NTL::conv<ZZ>(static_cast<unsigned long>(kFinRapide));
+    if (recherche_rapide && debu < borne) {
+        u64 a = NTL::conv<unsigned long>(debu);
+        u64 z = fin < borne ? NTL::conv<unsigned long>(fin) : kFinRapide - 1;
+        par_morceaux(a, z);
+        debu = NTL::conv<ZZ>(static_cast<unsigned long>(z));
+        debu += 1;
+    }
+    un_a_un(seuil, voulu);
+}
+
+}  // namespace premiers

@@ -1,0 +1,186 @@
+// The search between two bounds by chunks against the one-number scan run on
+// each number: same output, same files, same table, whatever the chunking.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../src/concat/recherche.h"
+#include "commun.h"
+#include "etat.h"
+#include "moteur.h"
+
+using namespace essai;
+
+namespace {
+
+// What a search leaves: its output, both files, the table's counters and the
+// values the one-number path leaves behind.
+struct Trace {
+    std::string sortie;
+    std::optional<std::string> liste, compte;
+    std::int64_t np = 0, npmax = 0, Npremmax = 0, NN = 0, pos = 0;
+    int w1 = 0, w2 = 0, stop2 = 0;
+    std::string debu;
+};
+
+bool operator==(const Trace& x, const Trace& y) {
+    return x.sortie == y.sortie && x.liste == y.liste && x.compte == y.compte && x.np == y.np &&
+           x.npmax == y.npmax && x.Npremmax == y.Npremmax && x.NN == y.NN && x.pos == y.pos &&
+           x.w1 == y.w1 && x.w2 == y.w2 && x.stop2 == y.stop2 && x.debu == y.debu;
+}
+
+std::ostream& operator<<(std::ostream& o, const Trace& t) {
+    return o << "np " << t.np << " npmax " << t.npmax << " Npremmax " << t.Npremmax << " NN " << t.NN
+             << " pos " << t.pos << " w1 " << t.w1 << " w2 " << t.w2 << " stop2 " << t.stop2 << " debu "
+             << t.debu << " liste " << (t.liste ? t.liste->size() : 0) << " octets, sortie "
+             << t.sortie.size() << " octets";
+}
+
+// The files a search starts from: none (fresh), or the first n primes.
+struct Depart {
+    long premiers = 0;
+};
+
+// Runs the searches (the choice, then the answers: bounds and mode) in a
+// fresh folder, in a child process: the engine keeps what it knows of its
+// files for the whole run of a process.
+Trace chercher(bool rapide, const Depart& d, const std::vector<std::pair<int, std::string>>& recherches) {
+    const std::string dossier = dossier_temporaire();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dossier.c_str()) != 0) _exit(2);
+        if (d.premiers > 0) {
+            ecrire("liste2.txt", liste_de(d.premiers));
+            ecrire("NN2.txt", std::to_string(d.premiers));
+        }
+        premiers::initialiser_fichiers();
+        premiers::initialiser_table();
+        premiers::recherche_rapide = rapide;
+        std::string sortie;
+        for (const auto& [choix, reponses] : recherches) {
+            premiers::choix0 = choix;
+            sortie += avec_entree(reponses, [] { premiers::Nconcat(); });
+        }
+        std::ostringstream o;
+        o << premiers::np << " " << premiers::npmax << " " << premiers::Npremmax << " " << premiers::NN << " "
+          << premiers::pos << " " << premiers::w1 << " " << premiers::w2 << " " << premiers::stop2 << " "
+          << premiers::debu;
+        ecrire("etat", o.str());
+        ecrire("sortie", sortie);
+        _exit(0);
+    }
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    Trace t;
+    t.sortie = lire(dossier + "/sortie").value_or("");
+    t.liste = lire(dossier + "/liste2.txt");
+    t.compte = lire(dossier + "/NN2.txt");
+    std::istringstream e(lire(dossier + "/etat").value_or(""));
+    e >> t.np >> t.npmax >> t.Npremmax >> t.NN >> t.pos >> t.w1 >> t.w2 >> t.stop2 >> t.debu;
+    return t;
+}
+
+void comparer(const Depart& d, const std::vector<std::pair<int, std::string>>& recherches,
+              const std::string& quoi) {
+    Trace ref = chercher(false, d, recherches);
+    Trace vite = chercher(true, d, recherches);
+    EXPECT_TRUE(vite == ref) << quoi << "\n  par morceaux : " << vite << "\n  un a un :      " << ref;
+    if (vite.sortie != ref.sortie) {
+        std::size_t q = 0;
+        while (q < vite.sortie.size() && q < ref.sortie.size() && vite.sortie[q] == ref.sortie[q]) ++q;
+        ADD_FAILURE() << quoi << ": sorties differentes a l'octet " << q << ": ..."
+                      << ref.sortie.substr(q > 40 ? q - 40 : 0, 80) << " / ..."
+                      << vite.sortie.substr(q > 40 ? q - 40 : 0, 80);
+    }
+}
+
+// Chunk size and sieve ceiling for one test, put back afterwards.
+struct Reglage {
+    Reglage(std::uint64_t morceau, std::uint64_t plafond, bool lot = true)
+        : m0(premiers::taille_morceau), p0(premiers::plafond_crible), l0(premiers::tests_en_lot) {
+        premiers::taille_morceau = morceau;
+        premiers::plafond_crible = plafond;
+        premiers::tests_en_lot = lot;
+    }
+    ~Reglage() {
+        premiers::taille_morceau = m0;
+        premiers::plafond_crible = p0;
+        premiers::tests_en_lot = l0;
+    }
+    std::uint64_t m0, p0;
+    bool l0;
+};
+
+const std::vector<std::pair<std::string, std::string>> kIntervalles = {
+    {"1", "1"},        {"2", "2"},        {"9", "11"},          {"1", "30"},
+    {"99", "101"},     {"1", "1200"},     {"200", "320"},       {"2003", "2111"},
+    {"3001", "3109"},  {"10000", "10312"}, {"999999", "1000001"}, {"1000000", "1000400"},
+    {"9999990", "10000200"},
+};
+
+// Every interval, both choices, both display modes, one search per process
+// state, from fresh files and from files holding many primes.
+void tout_comparer(const Depart& d, const std::string& quoi) {
+    for (const auto& [bas, haut] : kIntervalles)
+        for (int choix : {2, 3})
+            for (int mode : {0, 1})
+                comparer(d, {{choix, bas + " " + haut + " " + std::to_string(mode)}},
+                         quoi + " choix " + std::to_string(choix) + " de " + bas + " a " + haut +
+                             (mode ? " effectif" : " liste"));
+}
+
+}  // namespace
+
+// Chunks of a few numbers put their boundaries everywhere: inside runs of
+// numbers sharing a prefix, at digit-count changes, at leading-zero pieces.
+TEST(Morceaux, PetitsMorceauxFichiersNeufs) {
+    Reglage r(7, 1ull << 36);
+    tout_comparer({}, "morceaux de 7, fichiers neufs,");
+}
+
+TEST(Morceaux, GrandsMorceauxFichiersPleins) {
+    Reglage r(1 << 16, 1ull << 36);
+    tout_comparer({20000}, "morceaux de 65536, 20000 premiers,");
+}
+
+TEST(Morceaux, MorceauxMoyensPeuDePremiers) {
+    Reglage r(100, 1ull << 36);
+    tout_comparer({40}, "morceaux de 100, 40 premiers,");
+}
+
+// The prime tests that bring primes into the table made one by one between
+// the entries, as where memory is short.
+TEST(Morceaux, TestsUnParUn) {
+    Reglage r(100, 1ull << 36, false);
+    tout_comparer({}, "un par un, fichiers neufs,");
+    tout_comparer({40}, "un par un, 40 premiers,");
+}
+
+// Pieces beyond the sieve are tested one by one: a sieve ending at 1000
+// leaves most of them to that test.
+TEST(Morceaux, PiecesAuDelaDuCrible) {
+    Reglage r(64, 1000);
+    tout_comparer({}, "crible jusqu'a 1000,");
+    comparer({}, {{2, "123456789012 123456789912 0"}}, "12 chiffres, liste");
+    comparer({}, {{3, "123456789012 123456790912 1"}}, "12 chiffres, choix 3 effectif");
+}
+
+// Several searches one after another in one run: each starts from the table
+// and the files the previous ones left.
+TEST(Morceaux, RecherchesSuccessives) {
+    Reglage r(50, 1ull << 36);
+    const std::vector<std::pair<int, std::string>> suite = {
+        {3, "1 500 0"}, {2, "100000 100300 1"}, {2, "1 20000 0"}, {3, "4000000 4000500 0"}, {2, "30 40 1"}};
+    comparer({}, suite, "suite, fichiers neufs");
+    comparer({300}, suite, "suite, 300 premiers");
+    premiers::tests_en_lot = false;
+    comparer({300}, suite, "suite un par un, 300 premiers");
+    premiers::tests_en_lot = true;
+}
