@@ -4,6 +4,7 @@
 
 #include "decoupe.h"
 #include "etat.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -37,8 +38,10 @@ int Nconcat() {
     const int voulu = choix0 == 3 ? 2 : 1;
     const int seuil = compter == 1 ? voulu : 0;
     w2 = 0;
+    progres_debut("nombre", fin);
     while (debu <= fin) {
         verifier_signal();
+        progres(debu);
         stop2 = 0;
         S = debu;
         if (choix0 != 3 || prem() == 1) {

@@ -4,6 +4,7 @@
 
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -34,6 +35,7 @@ std::int64_t diviseur() {
         rang_suivant();
         np = k;
     }
+    progres(Nprem[k]);
     return Nprem[k];
 }
 
@@ -154,6 +156,7 @@ int decomp() {
         i = 1;
         // One engine run per N; the list stays open until the next answer.
         demarrer(Position::saut);
+        progres_debut("diviseur", SqrRoot(S));
         diviser();
         ecrire_resultat();
         cloturer();

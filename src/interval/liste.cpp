@@ -9,6 +9,7 @@
 #include "crible30.h"
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -138,6 +139,7 @@ void apres_candidat() {
 void par_division(std::int64_t dernier) {
     for (;;) {
         verifier_signal();
+        progres(debu1);
         essayer(debu1);
         apres_candidat();
         if (prem1 == 1) trouve(debu1);
@@ -203,6 +205,7 @@ void par_crible(std::int64_t dernier) {
             // this segment's candidates finds the same state, so one stands
             // for all.
             const u64 d = crible.dernier();  // odd, the segment's last candidate
+            progres(static_cast<std::int64_t>(d));
             debu1 = static_cast<std::int64_t>(d);
             bool p = d % 3 != 0 && d % 5 != 0 && crible.premier(d);
             stop3 = p ? 1 : 2;
@@ -246,6 +249,7 @@ int liste() {
     }
     if (debu1 > 3 && debu1 % 2 == 0) ++debu1;  // debu1 <= 2^63 - 2 here
     demarrer(Position::saut);
+    progres_debut("candidat", fin1);
     if (debu1 > 3 && debu1 <= fin1) {
         // The last odd candidate, reached from debu1 in steps of 2.
         std::int64_t dernier = debu1 + (fin1 - debu1) / 2 * 2;

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "progres.h"
+
 namespace premiers {
 
 Sortie sortie;
@@ -40,6 +42,7 @@ Sortie& Sortie::ecrire_long(std::string_view s) {
 }
 
 void Sortie::vider() {
+    if (n_) progres_sortie();
     std::size_t fait = 0;
     while (fait < n_) {
         ssize_t w = ::write(1, buf_ + fait, n_ - fait);

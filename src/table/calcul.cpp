@@ -8,6 +8,7 @@
 
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 
 namespace premiers {
 
@@ -91,6 +92,7 @@ std::int64_t prochain_rang = kPremierRang;
     // No prime lies between the largest one held and 2^63: the table cannot
     // grow further in 64 bits.
     static const char texte[] = "Attention : plus aucun nombre premier avant 2^63, abandon.\n";
+    progres_effacer();
     ssize_t n = ::write(2, texte, sizeof texte - 1);
     (void)n;
     throw Abandon{false};

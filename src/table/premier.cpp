@@ -6,6 +6,7 @@
 #include "entrees.h"
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -63,10 +64,15 @@ void servir() {
     np0 = np;
     demarrer(Position::reprise);
     if (K > 0) {
+        progres_debut("rang", K);
         while (np < K) rang_suivant();
     } else if (K < 0) {
         // The table ends with the first prime above -K.
-        while (Nprem[np] <= -K) rang_suivant();
+        progres_debut("nombre premier", -K);
+        while (Nprem[np] <= -K) {
+            rang_suivant();
+            progres(Nprem[np]);
+        }
     }
     cloturer();
     np1 = K < 0 ? np - 1 : np;

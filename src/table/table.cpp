@@ -11,6 +11,7 @@
 #include "etat.h"
 #include "fichier_liste.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 
 namespace premiers {
@@ -36,6 +37,7 @@ std::int64_t nfic = -1, offic = 0;
 std::int64_t base_ajouts = 0;
 
 void avis(const std::string& texte) {
+    progres_effacer();
     std::string ligne = "Attention : " + texte + "\n";
     ssize_t n = ::write(2, ligne.data(), ligne.size());
     (void)n;
@@ -294,6 +296,7 @@ void positionner(Position p) {
 
 void rang_suivant() {
     verifier_signal();
+    progres_table(np);
     clos = false;
     if (np < npmax) {
         // A rank the table holds: the file's entry is the same prime.
