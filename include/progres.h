@@ -26,10 +26,11 @@ void point();
 
 // A feature starts a long piece of work: quoi names what its measure counts
 // (a word or two), cible is where the measure ends, 0 when not known. The
-// measure is what the following progres() calls report; without them it is
-// the table's count.
-void progres_debut(const char* quoi, std::int64_t cible);
-void progres_debut(const char* quoi, const NTL::ZZ& cible);
+// measure is what the following progres() calls report, or the table's count
+// when par_table is set. Until the feature reports its measure, the line
+// shows the table's count alone.
+void progres_debut(const char* quoi, std::int64_t cible, bool par_table = false);
+void progres_debut(const char* quoi, const NTL::ZZ& cible, bool par_table = false);
 
 // How far the work is: the measure, from its start towards the target. Cheap:
 // a flag test, and a look at the clock every few thousand calls.

@@ -41,6 +41,7 @@ int terminaux = -1;
 
 const char* quoi = kTable;
 NTL::ZZ cible;  // 0: not known
+bool par_table_ = false;  // the table's count is the feature's measure
 horloge::time_point debut, vu;
 bool affiche = false;
 horloge::time_point dessin;
@@ -94,8 +95,10 @@ horloge::time_point t_rang_avant;
 //   "diviseur : 1299709 / 3162277660 (0,0 %), table : 100000 (+98000 /s)".
 std::string ligne(horloge::time_point maintenant) {
     NTL::ZZ m = mesure_courante();
-    std::string s = std::string(quoi) + " : " + texte(m);
-    if (cible > 0) {
+    // The feature's target goes with its own measure only.
+    bool propre = mesure || par_table_;
+    std::string s = std::string(propre ? quoi : kTable) + " : " + texte(m);
+    if (propre && cible > 0) {
         s += " / " + texte(cible);
         NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
         if (total > 0 && parcouru >= 0) {
@@ -210,17 +213,21 @@ void point() {
 
 }  // namespace progres_interne
 
-void progres_debut(const char* q, const NTL::ZZ& c) {
+void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
     if (!actif) return;
     quoi = q;
     cible = c;
+    par_table_ = par_table;
     mesure = false;
     fait_grand = nullptr;
     mesure_vue = false;
     reste = 1;
 }
 
-void progres_debut(const char* q, std::int64_t c) { progres_debut(q, NTL::conv<NTL::ZZ>(static_cast<long>(c))); }
+void progres_debut(const char* q, std::int64_t c, bool par_table) {
+    if (!actif) return;
+    progres_debut(q, NTL::conv<NTL::ZZ>(static_cast<long>(c)), par_table);
+}
 
 void progres_depart() {
     if (terminaux < 0) terminaux = ::isatty(0) && ::isatty(1) && ::isatty(2);
@@ -230,6 +237,7 @@ void progres_depart() {
     debut = vu = horloge::now();
     quoi = kTable;
     cible = 0;
+    par_table_ = false;
     mesure = false;
     fait_grand = nullptr;
     mesure_vue = false;

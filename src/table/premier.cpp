@@ -64,7 +64,7 @@ void servir() {
     np0 = np;
     demarrer(Position::reprise);
     if (K > 0) {
-        progres_debut("rang", K);
+        progres_debut("rang", K, true);
         while (np < K) rang_suivant();
     } else if (K < 0) {
         // The table ends with the first prime above -K.
