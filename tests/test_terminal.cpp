@@ -53,10 +53,12 @@ std::string derniere_ligne(const std::string& ecran) {
 // status, then whether the terminal is back in its line mode with echo.
 class Terminal {
 public:
-    explicit Terminal(const std::string& home, const std::string& redirection = "")
+    // avant is put before the program on its command line ("cat |" makes
+    // its standard input a pipe), redirection after it.
+    explicit Terminal(const std::string& home, const std::string& redirection = "", const std::string& avant = "")
         : dossier_(dossier_temporaire()) {
         tmux_ = "tmux -f /dev/null -S " + cite(dossier_temporaire() + "/s");
-        std::string programme = "cd " + cite(dossier_) + " && HOME=" + cite(home) + " " +
+        std::string programme = "cd " + cite(dossier_) + " && export HOME=" + cite(home) + " && " + avant + " " +
                                 cite(PREMIERS_EXE) + " " + redirection +
                                 "; echo STATUT=$?; echo MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -- "
                                 "'-\\?icanon\\|-\\?echo'); exec sleep 600";
@@ -80,6 +82,22 @@ public:
     }
 
     std::string ecran() { return sortie_de(tmux_ + " capture-pane -p"); }
+    // The whole screen with the lines scrolled out of it.
+    std::string tout() { return sortie_de(tmux_ + " capture-pane -p -S -"); }
+
+    // Waits until the screen has changed from avant and then stays the same
+    // for a moment.
+    void attendre_calme(const std::string& avant) {
+        std::string e = tout(), vu;
+        auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int calme = 0;
+        while (std::chrono::steady_clock::now() < fin && calme < 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            vu = tout();
+            calme = vu == e && vu != avant ? calme + 1 : 0;
+            e = vu;
+        }
+    }
 
     // Waits until the screen satisfies f; false after the delay.
     bool attendre(const std::function<bool(const std::string&)>& f, double secondes = 60) {
@@ -195,6 +213,39 @@ TEST_F(TerminalTest, LigneEditeeEtHistoriqueEntreDeuxLancements) {
     EXPECT_TRUE(t.attendre_texte("1315 =  (5) X (263)"));
 }
 
+// The editor changes only how a line is typed: a session of plain typing
+// (refusals, blanks, several answers on a line, Backspace) leaves the screen
+// that the same keys leave where the program reads a pipe fed line by line
+// by the terminal, which is how it reads without the editor.
+TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
+    const std::vector<std::string> lignes = {
+        "6", "1 7", "1", "  100  ", "abc", "12345678901234567890123", "0", "2", "10", "=5", "*", "1",
+        "3", "0", "0", "3", "10", "100", "0", "4", "1", "2357", "0", "0", "5", "13\b2"};
+    auto session = [&](Terminal& t) {
+        EXPECT_TRUE(t.attendre_question(kMenu));
+        for (const std::string& l : lignes) {
+            std::string avant = t.tout();
+            std::size_t p = l.find('\b');
+            if (p == std::string::npos) {
+                t.taper(l);
+            } else {
+                t.taper(l.substr(0, p));
+                t.touches({"BSpace"});
+                t.taper(l.substr(p + 1));
+            }
+            t.touches({"Enter"});
+            t.attendre_calme(avant);
+        }
+        return t.tout();
+    };
+    Terminal avec(home_);
+    Terminal sans(home_, "", "cat |");
+    std::string a = session(avec), b = session(sans);
+    EXPECT_NE(a.find("N ? : 2357"), std::string::npos);
+    EXPECT_NE(a.find("Quel est votre choix ? : 12\n"), std::string::npos);
+    EXPECT_TRUE(a == b) << "with the editor:\n" << a << "\nwithout:\n" << b;
+}
+
 // Several answers on one line, and answers typed while the program works,
 // reach the questions that follow, in order.
 TEST_F(TerminalTest, ReponsesTapeesDAvance) {
@@ -229,6 +280,7 @@ TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
         t.taper("12");
         t.touches({"C-c"});
         EXPECT_EQ(t.statut(), 130);
+        EXPECT_NE(t.ecran().find("Quel est votre choix ? : 12^CSTATUT=130"), std::string::npos) << t.ecran();
         EXPECT_EQ(t.modes(), "icanon echo");
     }
     Terminal t(home_);

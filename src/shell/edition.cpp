@@ -4,6 +4,7 @@
 
 #include <histedit.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -28,11 +29,17 @@ bool non_montre = false;
 char* donner_invite(EditLine*) { return const_cast<char*>(invite_.c_str()); }
 
 // The terminal back in the mode the program found it in; also at exit, which
-// may come from a signal while a line is being edited.
+// may come from a signal while a line is being edited. Ctrl-C there shows as
+// the terminal shows it in its own mode.
 void rendre_terminal() {
     if (el && en_ligne) {
         en_ligne = false;
         el_set(el, EL_UNBUFFERED, 0);
+        termios t{};
+        if (signal_recu == SIGINT && ::tcgetattr(0, &t) == 0 && (t.c_lflag & ECHO) && (t.c_lflag & ECHOCTL)) {
+            ssize_t n = ::write(1, "^C", 2);
+            (void)n;
+        }
     }
 }
 
