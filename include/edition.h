@@ -2,6 +2,7 @@
 // answers, kept across runs in the user's home folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace premiers {
@@ -14,6 +15,10 @@ bool edition_active();
 // they were typed (lines typed while the program was busy): they are read as
 // they are, without the editor, so that they are not shown twice.
 bool deja_tape();
+
+// Lines typed while the program was busy and read without the editor go into
+// the history all the same.
+void garder_lignes(const char* texte, std::size_t n);
 
 // Keys typed from now on are not shown by the terminal (its echo is off while
 // the progress line is on the screen): the editor shows them.

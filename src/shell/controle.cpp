@@ -81,6 +81,7 @@ int octet() {
                 if (n <= 0) return -1;
                 edeb = 0;
                 efin = static_cast<std::size_t>(n);
+                if (edition_active()) garder_lignes(ebuf, efin);
                 break;
             }
         }

@@ -101,6 +101,16 @@ bool edition_active() {
     return active == 1;
 }
 
+void garder_lignes(const char* texte, std::size_t n) {
+    if (!el) preparer();
+    std::size_t d = 0;
+    for (std::size_t q = 0; q < n; ++q) {
+        if (texte[q] != '\n') continue;
+        garder(std::string(texte + d, q - d));
+        d = q + 1;
+    }
+}
+
 void frappe_cachee() { non_montre = true; }
 
 bool deja_tape() { return !non_montre && en_attente() > 0; }

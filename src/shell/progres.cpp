@@ -163,7 +163,7 @@ void dessiner(horloge::time_point maintenant) {
     if (s.size() > largeur) s.resize(largeur);
     if (!affiche) {
         couper_echo();
-        static bool une_fois = (std::atexit(rendre_echo), true);
+        static bool une_fois = (std::atexit(progres_sortie), true);
         (void)une_fois;
     }
     ecrire("\r" + s + "\x1b[K");
@@ -249,6 +249,7 @@ void progres_depart() {
 
 void progres_effacer() { effacer(); }
 
+// Also at exit, which may come from a signal while the line is shown.
 void progres_sortie() {
     effacer();
     actif = false;
