@@ -313,10 +313,11 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         EXPECT_TRUE(t.attendre_texte("Il y a  "));
         EXPECT_TRUE(t.attendre_question(kMenu));
     };
-    // The search must run for more than a second: its range grows until it does.
+    // The search must run for more than a second: its range grows until it
+    // does, whatever the speed of the machine and of the search.
     std::string borne;
     std::string vu;
-    for (long b = 2000000; b <= 32000000 && vu.empty(); b *= 4) {
+    for (long b = 2000000; b <= 2048000000 && vu.empty(); b *= 4) {
         borne = std::to_string(b);
         Terminal t(home_);
         session(t, borne, [&] {

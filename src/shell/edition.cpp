@@ -51,6 +51,7 @@ std::size_t en_attente() {
 
 void preparer() {
     el = el_init("premiers", stdin, stdout, stderr);
+    if (!el) return;
     el_set(el, EL_EDITOR, "emacs");
     // The program's own handlers stay in place: a signal interrupts the
     // wait for a key and the reader acts on it.
@@ -97,12 +98,16 @@ void garder(std::string s) {
 }  // namespace
 
 bool edition_active() {
-    if (active < 0) active = ::isatty(0) && ::isatty(1);
+    if (active < 0) {
+        active = ::isatty(0) && ::isatty(1);
+        // Without an editor, the terminal is read as it comes.
+        if (active) preparer();
+        if (!el) active = 0;
+    }
     return active == 1;
 }
 
 void garder_lignes(const char* texte, std::size_t n) {
-    if (!el) preparer();
     std::size_t d = 0;
     for (std::size_t q = 0; q < n; ++q) {
         if (texte[q] != '\n') continue;
@@ -116,7 +121,6 @@ void frappe_cachee() { non_montre = true; }
 bool deja_tape() { return !non_montre && en_attente() > 0; }
 
 bool lire_ligne(const std::string& invite, std::string& ligne) {
-    if (!el) preparer();
     invite_ = invite;
     non_montre = false;
     // Editor's mode, and the prompt written.
