@@ -271,6 +271,18 @@ TEST_F(TerminalTest, ReponsesTapeesDAvance) {
     EXPECT_EQ(t.modes(), "icanon echo");
 }
 
+// Typed at a terminal with the output going to a file, the answers are read
+// as they come, without the editor: the file holds what a pipe gives.
+TEST_F(TerminalTest, SortieDansUnFichier) {
+    const std::string fichier = dossier_temporaire() + "/sortie";
+    Terminal t(home_, ">" + fichier);
+    // Nothing on the screen tells when a question comes: the terminal keeps
+    // the lines until they are read.
+    for (const char* l : {"1", "  15 4", "0", "0"}) t.ligne(l);
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(essai::lire(fichier), essai::lancer("1\n  15 4\n0\n0\n").sortie);
+}
+
 // Ctrl-C at a question ends the program with status 130, Ctrl-D on an empty
 // line with status 1; either way the terminal is given back as it was.
 TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
@@ -333,9 +345,11 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         std::string avec = t.ecran();
         EXPECT_EQ(avec.find("nombre : "), std::string::npos) << avec;
 
-        Terminal sans(home_, "2>/dev/null");
+        const std::string erreurs = dossier_temporaire() + "/erreurs";
+        Terminal sans(home_, "2>" + erreurs);
         session(sans, borne, [] {});
         EXPECT_EQ(avec, sans.ecran());
+        EXPECT_EQ(essai::lire(erreurs), std::string());
     }
     EXPECT_FALSE(vu.empty()) << "no progress line up to the bound " << borne;
 }
