@@ -2,7 +2,7 @@
 # Installs what is missing, builds the program and its tests, and runs every test.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$racine/outils/installer.sh" libgtest-dev
+bash "$racine/outils/installer.sh" libgtest-dev tmux
 cmake -S "$racine" -B "$racine/build" -DCMAKE_BUILD_TYPE=Release -DPREMIERS_TESTS=ON >/dev/null
 cmake --build "$racine/build" -j"$(nproc)"
 ctest --test-dir "$racine/build" --output-on-failure -j"$(nproc)"

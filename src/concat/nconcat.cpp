@@ -5,6 +5,7 @@
 #include "decoupe.h"
 #include "recherche.h"
 #include "etat.h"
+#include "progres.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -37,6 +38,7 @@ int Nconcat() {
     const int voulu = choix0 == 3 ? 2 : 1;
     const int seuil = compter == 1 ? voulu : 0;
     w2 = 0;
+    progres_debut("nombre", fin);
     examiner_intervalle(seuil, voulu);
     liberer_tables();
 

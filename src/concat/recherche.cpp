@@ -23,6 +23,7 @@
 #include "effectifs.h"
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -59,6 +60,7 @@ void examiner_un(int seuil, int voulu) {
 void un_a_un(int seuil, int voulu) {
     while (debu <= fin) {
         verifier_signal();
+        progres(debu);
         examiner_un(seuil, voulu);
         debu += 1;
     }
@@ -366,6 +368,7 @@ void par_morceaux(u64 a, u64 z) {
             throw std::bad_alloc();
         }
         fusionner(c.m, gardes);
+        progres(static_cast<std::int64_t>(c.m.b));
         ++fusionnes;
     }
     // An int, as w2 always was: past 2^31 - 1 it wraps.

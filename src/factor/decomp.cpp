@@ -5,6 +5,7 @@
 #include "etat.h"
 #include "factorisation.h"
 #include "moteur.h"
+#include "progres.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -35,6 +36,7 @@ std::int64_t diviseur() {
         rang_suivant();
         np = k;
     }
+    progres(Nprem[k]);
     return Nprem[k];
 }
 
@@ -206,6 +208,7 @@ int decomp() {
                 "la division par la table ne peut aboutir dans la memoire disponible ; "
                 "decomposition trouvee par factorisation directe, table non etendue.");
         } else {
+            progres_debut("diviseur", SqrRoot(S));
             diviser();
             ecrire_resultat();
         }

@@ -21,6 +21,7 @@
 
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "parallele.h"
 #include "signaux.h"
 #include "sortie.h"
@@ -167,6 +168,7 @@ void apres_candidat() {
 void par_division(std::int64_t dernier) {
     for (;;) {
         verifier_signal();
+        progres(debu1);
         essayer(debu1);
         apres_candidat();
         if (prem1 == 1) trouve(debu1);
@@ -357,6 +359,7 @@ public:
         effectif += p.n;
         w1 = static_cast<int>(effectif);
         fait_ = p.fin;
+        progres(static_cast<std::int64_t>(fait_));
         return true;
     }
     // The upper end of the pieces written out, lo - 1 before the first.
@@ -434,6 +437,7 @@ void par_crible(std::int64_t dernier) {
     std::int64_t haut = -1;  // the largest prime of the range, once found
     for (;;) {
         verifier_signal();
+        progres(c);
         essayer(c);
         apres_candidat();
         if (prem1 == 1) {
@@ -479,6 +483,7 @@ int liste() {
     }
     if (debu1 > 3 && debu1 % 2 == 0) ++debu1;  // debu1 <= 2^63 - 2 here
     demarrer(Position::saut);
+    progres_debut("candidat", fin1);
     if (debu1 > 3 && debu1 <= fin1) {
         // The last odd candidate, reached from debu1 in steps of 2.
         std::int64_t dernier = debu1 + (fin1 - debu1) / 2 * 2;

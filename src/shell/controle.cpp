@@ -4,11 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "edition.h"
 #include "etat.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -30,34 +34,92 @@ namespace {
 char ebuf[1 << 16];
 std::size_t edeb = 0, efin = 0;
 
+// At a terminal, the last line of the prompt, which the editor writes itself
+// (it may write it again as it redraws the line), its tabs made blanks: it
+// stands at the start of a line, the tab stops every eight columns. Once
+// shown, the lines that follow in the same read attempt come with nothing
+// before them, as the terminal shows them without the editor.
+std::string invite;
+bool invite_due = false;  // invite is still to be shown, by the editor
+// A typed line longer than ebuf, given out in pieces.
+std::string ligne;
+std::size_t dans_ligne = 0;
+
+bool blanc(int c);
+
+// Fills ebuf from the rest of the edited line. The caller's ebuf is empty.
+void prendre_ligne() {
+    std::size_t m = std::min(ligne.size() - dans_ligne, sizeof ebuf);
+    std::memcpy(ebuf, ligne.data() + dans_ligne, m);
+    dans_ligne += m;
+    edeb = 0;
+    efin = m;
+}
+
 // The next byte of standard input, or -1 at its end. A signal that arrives
 // while the program waits ends it (SIGINT with status 130).
 int octet() {
     if (edeb == efin) {
-        for (;;) {
-            // The signals stay blocked from the test of the flag until the
-            // wait begins, so that one arriving in between is not missed.
-            sigset_t bloques, avant;
-            sigemptyset(&bloques);
-            sigaddset(&bloques, SIGINT);
-            sigaddset(&bloques, SIGTERM);
-            sigaddset(&bloques, SIGHUP);
-            sigprocmask(SIG_BLOCK, &bloques, &avant);
-            if (signal_recu) terminer(128 + signal_recu);
-            pollfd pf{0, POLLIN, 0};
-            int pr = ::ppoll(&pf, 1, nullptr, &avant);
-            sigprocmask(SIG_SETMASK, &avant, nullptr);
-            if (pr < 0 && errno == EINTR) continue;
-            ssize_t n = ::read(0, ebuf, sizeof ebuf);
-            if (n < 0 && errno == EINTR) continue;
-            if (signal_recu) terminer(128 + signal_recu);
-            if (n <= 0) return -1;
-            edeb = 0;
-            efin = static_cast<std::size_t>(n);
-            break;
+        if (dans_ligne < ligne.size()) {
+            prendre_ligne();
+        } else if (edition_active() && (invite_due || !deja_tape())) {
+            ligne.clear();
+            dans_ligne = 0;
+            if (!lire_ligne(invite, ligne)) return -1;
+            invite.clear();
+            invite_due = false;
+            // The line was typed and ended here: the cursor is at the start
+            // of a fresh line, where the work it asks for may show progress.
+            progres_depart();
+            prendre_ligne();
+        } else {
+            for (;;) {
+                attendre_entree();
+                ssize_t n = ::read(0, ebuf, sizeof ebuf);
+                if (n < 0 && errno == EINTR) continue;
+                if (signal_recu) terminer(128 + signal_recu);
+                if (n <= 0) return -1;
+                edeb = 0;
+                efin = static_cast<std::size_t>(n);
+                if (edition_active()) garder_lignes(ebuf, efin);
+                break;
+            }
         }
     }
     return static_cast<unsigned char>(ebuf[edeb++]);
+}
+
+// Whether the bytes already read hold the start of a word.
+bool mot_en_attente() {
+    for (std::size_t q = edeb; q < efin; ++q)
+        if (!blanc(static_cast<unsigned char>(ebuf[q]))) return true;
+    for (std::size_t q = dans_ligne; q < ligne.size(); ++q)
+        if (!blanc(static_cast<unsigned char>(ligne[q]))) return true;
+    return false;
+}
+
+// Writes the prompt. At a terminal, when the answer is still to be typed, its
+// last line is kept for the editor.
+void ecrire_invite(const char* chaine) {
+    invite.clear();
+    invite_due = false;
+    // Lines typed while the program was busy are on the screen already, the
+    // prompt is written after them as it is without the editor.
+    if (edition_active() && !mot_en_attente() && !deja_tape()) {
+        // Only blanks are left: the next word starts on a line still to come.
+        invite_due = true;
+        edeb = efin = 0;
+        dans_ligne = ligne.size();
+        const char* fin_ligne = std::strrchr(chaine, '\n');
+        int tete = fin_ligne ? static_cast<int>(fin_ligne - chaine) + 1 : 0;
+        for (a = 0; a < tete; ++a) sortie << chaine[a];
+        for (; a < l; ++a) {
+            if (chaine[a] == '\t') invite.append(8 - invite.size() % 8, ' ');
+            else invite += chaine[a];
+        }
+        return;
+    }
+    for (a = 0; a < l; ++a) sortie << chaine[a];
 }
 
 bool blanc(int c) {
@@ -68,7 +130,7 @@ bool blanc(int c) {
 // a word too long for entree (it is read to its end and dropped). At the end
 // of standard input the program ends, as choice 0 does.
 bool lire_mot(const char* chaine) {
-    for (a = 0; a < l; ++a) sortie << chaine[a];
+    ecrire_invite(chaine);
     sortie.vider();
     int c;
     do c = octet();
@@ -149,6 +211,26 @@ int valtest(char caract1) {
     else return 0;
     valtest2 = valtest1;
     return 1;
+}
+
+void attendre_entree() {
+    for (;;) {
+        // The signals stay blocked from the test of the flag until the wait
+        // begins, so that one arriving in between is not missed.
+        sigset_t bloques, avant;
+        sigemptyset(&bloques);
+        sigaddset(&bloques, SIGINT);
+        sigaddset(&bloques, SIGTERM);
+        sigaddset(&bloques, SIGHUP);
+        sigprocmask(SIG_BLOCK, &bloques, &avant);
+        if (signal_recu) terminer(128 + signal_recu);
+        pollfd pf{0, POLLIN, 0};
+        int pr = ::ppoll(&pf, 1, nullptr, &avant);
+        sigprocmask(SIG_SETMASK, &avant, nullptr);
+        if (pr < 0 && errno == EINTR) continue;
+        if (signal_recu) terminer(128 + signal_recu);
+        return;
+    }
 }
 
 int controle(int cas, char* chaine) {

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "progres.h"
+
 #include "signaux.h"
 
 namespace premiers {
@@ -51,6 +53,7 @@ Sortie& Sortie::ecrire_long(std::string_view s) {
 }
 
 void Sortie::vider() {
+    if (n_) progres_sortie();
     std::size_t fait = 0;
     while (fait < n_) {
         if (fin_ && !pret_a_ecrire(1)) break;

@@ -9,6 +9,7 @@
 
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 
 namespace premiers {
 
@@ -27,6 +28,7 @@ std::int64_t suivi = -1;
     // No prime lies between the largest one held and 2^63: the table cannot
     // grow further in 64 bits.
     static const char texte[] = "Attention : plus aucun nombre premier avant 2^63, abandon.\n";
+    progres_effacer();
     ssize_t n = ::write(2, texte, sizeof texte - 1);
     (void)n;
     throw Abandon{false};

@@ -6,6 +6,7 @@
 #include "entrees.h"
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -63,9 +64,11 @@ void servir() {
     np0 = np;
     demarrer(Position::reprise);
     if (K > 0) {
+        progres_debut("rang", K, true);
         rangs_jusqua(K);
     } else if (K < 0) {
         // The table ends with the first prime above -K.
+        progres_debut("rang", 0, true);
         rangs_au_dela(-K);
     }
     cloturer();

@@ -22,6 +22,7 @@
 #include "fichier_liste.h"
 #include "moteur.h"
 #include "parallele.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -71,6 +72,7 @@ std::int64_t seuil_point = kOctetsPoint;
 unsigned pas_point = 0;
 
 void avis(const std::string& texte) {
+    progres_effacer();
     std::string ligne = "Attention : " + texte + "\n";
     if (fin_sur_signal && !pret_a_ecrire(2)) return;
     ssize_t n = ::write(2, ligne.data(), ligne.size());
@@ -421,6 +423,7 @@ public:
         std::size_t u = static_cast<std::size_t>(std::upper_bound(p.begin(), p.begin() + m, borne_) - p.begin());
         if (u < m) m = u + 1;
         if (m > 0) prendre(p.data(), m, p.size(), pieces_[s].texte);
+        progres_table(np);
         peut_etre_point();
         return np < rang_ && Nprem[np] <= borne_;
     }
@@ -687,6 +690,7 @@ void positionner(Position p) {
 
 void rang_suivant() {
     verifier_signal();
+    progres_table(np);
     clos = false;
     if (np < npmax) {
         // A rank the table holds: the file's entry is the same prime.

@@ -1,0 +1,69 @@
+// The progress line of long requests typed at a terminal: one line on standard
+// error, rewritten in place, saying how far the work is, erased before output.
+#pragma once
+
+#include <NTL/ZZ.h>
+
+#include <cstdint>
+
+namespace premiers {
+
+// The line is drawn only while the cursor is known to stand at the start of
+// an empty line: from the moment a line has been typed at the terminal (all
+// three standard streams being terminals) until the next output. So the
+// erasure gives back exactly the screen the program writes; at any other
+// time nothing at all is written for it. Every routine here is for the main
+// thread only.
+namespace progres_interne {
+extern bool actif;             // a line may be drawn
+extern long reste;             // calls left before the clock is looked at
+extern std::int64_t fait;      // the feature's measure, when fait_grand is null
+extern const NTL::ZZ* fait_grand;
+extern bool mesure;            // the feature reports a measure of its own
+extern std::int64_t rang;      // the table's count, reported by the engine
+void point();
+}  // namespace progres_interne
+
+// A feature starts a long piece of work: quoi names what its measure counts
+// (a word or two), cible is where the measure ends, 0 when not known. The
+// measure is what the following progres() calls report, or the table's count
+// when par_table is set. Until the feature reports its measure, the line
+// shows the table's count alone.
+void progres_debut(const char* quoi, std::int64_t cible, bool par_table = false);
+void progres_debut(const char* quoi, const NTL::ZZ& cible, bool par_table = false);
+
+// How far the work is: the measure, from its start towards the target. Cheap:
+// a flag test, and a look at the clock every few thousand calls.
+inline void progres(std::int64_t fait) {
+    if (!progres_interne::actif) return;
+    progres_interne::fait = fait;
+    progres_interne::fait_grand = nullptr;
+    progres_interne::mesure = true;
+    if (--progres_interne::reste <= 0) progres_interne::point();
+}
+// The same for a measure held in a ZZ, which must live until the next
+// output: it is read only when the line is drawn.
+inline void progres(const NTL::ZZ& fait) {
+    if (!progres_interne::actif) return;
+    progres_interne::fait_grand = &fait;
+    progres_interne::mesure = true;
+    if (--progres_interne::reste <= 0) progres_interne::point();
+}
+// The engine, at every rank it brings into the table.
+inline void progres_table(std::int64_t np) {
+    if (!progres_interne::actif) return;
+    progres_interne::rang = np;
+    if (--progres_interne::reste <= 0) progres_interne::point();
+}
+
+// The reader has just taken a line typed at the terminal: the cursor is at the
+// start of a fresh line, and the request it answers begins now.
+void progres_depart();
+// Before a notice on standard error: the line is erased, and drawn again
+// later below the notice.
+void progres_effacer();
+// Before standard output is written: the line is erased, and none is drawn
+// until the next typed line, as the cursor no longer stands on an empty line.
+void progres_sortie();
+
+}  // namespace premiers

@@ -1,0 +1,258 @@
+// The progress line: drawn on standard error once a typed request has run for
+// a second, rewritten a few times a second, erased before any other output.
+#include "progres.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "edition.h"
+
+namespace premiers {
+
+namespace progres_interne {
+bool actif = false;
+long reste = 1;
+std::int64_t fait = 0;
+const NTL::ZZ* fait_grand = nullptr;
+bool mesure = false;
+std::int64_t rang = -1;
+}  // namespace progres_interne
+
+namespace {
+
+using namespace progres_interne;
+using horloge = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kTable = "nombres premiers";
+constexpr milliseconds kAttente{1000};  // no line for shorter work
+constexpr milliseconds kRythme{250};    // between two drawings
+
+// The three standard streams are terminals: checked once, they do not change.
+int terminaux = -1;
+
+const char* quoi = kTable;
+NTL::ZZ cible;  // 0: not known
+bool par_table_ = false;  // the table's count is the feature's measure
+horloge::time_point debut, vu;
+bool affiche = false;
+horloge::time_point dessin;
+long pas = 1;  // calls between two looks at the clock
+
+// Where the measure stood when first seen in this request, for the
+// percentage.
+bool mesure_vue = false;
+bool vue_propre = false;  // the start was taken from the feature's own measure
+NTL::ZZ mesure_depart;
+
+NTL::ZZ mesure_courante() {
+    if (!mesure) return NTL::conv<NTL::ZZ>(static_cast<long>(rang));
+    if (fait_grand) return *fait_grand;
+    return NTL::conv<NTL::ZZ>(static_cast<long>(fait));
+}
+
+std::string texte(const NTL::ZZ& z) {
+    std::ostringstream o;
+    o << z;
+    return o.str();
+}
+
+// Units per second between a start and now, as a whole number.
+std::string cadence(double unites, horloge::time_point depuis, horloge::time_point maintenant) {
+    double s = std::chrono::duration<double>(maintenant - depuis).count();
+    if (s <= 0 || unites < 0) return "";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.0f", unites / s);
+    return b;
+}
+
+void ecrire(const std::string& s) {
+    std::size_t fait_ = 0;
+    while (fait_ < s.size()) {
+        ssize_t w = ::write(2, s.data() + fait_, s.size() - fait_);
+        if (w <= 0) return;
+        fait_ += static_cast<std::size_t>(w);
+    }
+}
+
+// Where the measure and the table count stood at the last drawing (at their
+// start before the first): the rates are those of the last moments.
+NTL::ZZ mesure_avant;
+horloge::time_point t_mesure_avant;
+std::int64_t rang_avant = -1;
+horloge::time_point t_rang_avant;
+
+// The line itself, for example
+//   "rang : 12000000 / 30000000 (40,0 %), 2400000 /s",
+//   "diviseur : 1299709 / 3162277660 (0,0 %), table : 100000 (+98000 /s)".
+std::string ligne(horloge::time_point maintenant) {
+    NTL::ZZ m = mesure_courante();
+    // The feature's target goes with its own measure only.
+    bool propre = mesure || par_table_;
+    std::string s = std::string(propre ? quoi : kTable) + " : " + texte(m);
+    if (propre && cible > 0) {
+        s += " / " + texte(cible);
+        NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
+        if (total > 0 && parcouru >= 0) {
+            double p = 100.0 * NTL::conv<double>(parcouru) / NTL::conv<double>(total);
+            if (p > 100) p = 100;
+            char b[32];
+            std::snprintf(b, sizeof b, " (%.1f %%)", p);
+            for (char* c = b; *c; ++c)
+                if (*c == '.') *c = ',';
+            s += b;
+        }
+    }
+    // The table's growth is worth showing beside a measure of the
+    // feature's own, while it grows.
+    if (mesure && rang_avant >= 0 && rang > rang_avant) {
+        s += ", table : " + std::to_string(rang);
+        std::string r = cadence(static_cast<double>(rang - rang_avant), t_rang_avant, maintenant);
+        if (!r.empty()) s += " (+" + r + " /s)";
+    } else {
+        std::string r = cadence(NTL::conv<double>(m - mesure_avant), t_mesure_avant, maintenant);
+        if (!r.empty()) s += ", " + r + " /s";
+    }
+    mesure_avant = m;
+    t_mesure_avant = maintenant;
+    if (rang >= 0) {
+        rang_avant = rang;
+        t_rang_avant = maintenant;
+    }
+    return s;
+}
+
+// While the line is on the screen the terminal's echo is off: a key typed
+// would land on the line and stay behind when it is erased. The keys are
+// kept by the terminal all the same and shown by the editor at the next
+// question.
+bool echo_coupe = false;
+
+void couper_echo() {
+    termios t{};
+    if (::tcgetattr(0, &t) != 0 || !(t.c_lflag & ECHO)) return;
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (::tcsetattr(0, TCSANOW, &t) != 0) return;
+    echo_coupe = true;
+    frappe_cachee();
+}
+
+void rendre_echo() {
+    if (!echo_coupe) return;
+    echo_coupe = false;
+    termios t{};
+    if (::tcgetattr(0, &t) != 0) return;
+    t.c_lflag |= ECHO;
+    ::tcsetattr(0, TCSANOW, &t);
+}
+
+void dessiner(horloge::time_point maintenant) {
+    std::string s = ligne(maintenant);
+    // A line longer than the terminal would wrap, and "\r" could not bring
+    // the cursor back to its start.
+    winsize ws{};
+    std::size_t largeur = ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
+    if (s.size() > largeur) s.resize(largeur);
+    if (!affiche) {
+        couper_echo();
+        static bool une_fois = (std::atexit(progres_sortie), true);
+        (void)une_fois;
+    }
+    ecrire("\r" + s + "\x1b[K");
+    affiche = true;
+    dessin = maintenant;
+}
+
+void effacer() {
+    if (!affiche) return;
+    ecrire("\r\x1b[K");
+    affiche = false;
+    rendre_echo();
+}
+
+}  // namespace
+
+namespace progres_interne {
+
+void point() {
+    horloge::time_point maintenant = horloge::now();
+    // The calls come at very different paces (a prime computed, a candidate
+    // divided, a segment sifted), and the pace may change at once: the
+    // clock is looked at about every 50 ms, and at least every 256 calls, so
+    // that the line keeps moving when slow steps follow fast ones.
+    double ecart = std::chrono::duration<double>(maintenant - vu).count();
+    constexpr long kPasMax = 256;
+    if (ecart < 0.005) pas = std::min(2 * pas, kPasMax);
+    else pas = std::max(1L, std::min(kPasMax, static_cast<long>(static_cast<double>(pas) * 0.05 / ecart)));
+    reste = pas;
+    vu = maintenant;
+    if (rang_avant < 0 && rang >= 0) {
+        rang_avant = rang;
+        t_rang_avant = maintenant;
+    }
+    // The start of the measure: the feature's own once it reports one, the
+    // table's count until then.
+    if ((!mesure_vue && (mesure || rang >= 0)) || (mesure_vue && mesure && !vue_propre)) {
+        mesure_vue = true;
+        vue_propre = mesure;
+        mesure_depart = mesure_avant = mesure_courante();
+        t_mesure_avant = maintenant;
+    }
+    if (!mesure_vue || maintenant - debut < kAttente) return;
+    if (affiche && maintenant - dessin < kRythme) return;
+    dessiner(maintenant);
+}
+
+}  // namespace progres_interne
+
+void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
+    if (!actif) return;
+    quoi = q;
+    cible = c;
+    par_table_ = par_table;
+    mesure = false;
+    fait_grand = nullptr;
+    mesure_vue = false;
+    reste = 1;
+}
+
+void progres_debut(const char* q, std::int64_t c, bool par_table) {
+    if (!actif) return;
+    progres_debut(q, NTL::conv<NTL::ZZ>(static_cast<long>(c)), par_table);
+}
+
+void progres_depart() {
+    if (terminaux < 0) terminaux = ::isatty(0) && ::isatty(1) && ::isatty(2);
+    if (!terminaux) return;
+    effacer();
+    actif = true;
+    debut = vu = horloge::now();
+    quoi = kTable;
+    cible = 0;
+    par_table_ = false;
+    mesure = false;
+    fait_grand = nullptr;
+    mesure_vue = false;
+    rang = -1;
+    rang_avant = -1;
+    pas = 1;
+    reste = 1;
+}
+
+void progres_effacer() { effacer(); }
+
+// Also at exit, which may come from a signal while the line is shown.
+void progres_sortie() {
+    effacer();
+    actif = false;
+}
+
+}  // namespace premiers

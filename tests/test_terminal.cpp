@@ -1,0 +1,357 @@
+// The program at a real terminal, a tmux pane: the line editor, the history of
+// answers across runs, type-ahead, Ctrl-C, end of input and the progress line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pilote.h"
+
+namespace {
+
+using essai::dossier_temporaire;
+
+std::string sortie_de(const std::string& commande) {
+    std::string s;
+    FILE* f = ::popen(commande.c_str(), "r");
+    if (!f) return s;
+    char b[4096];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    ::pclose(f);
+    return s;
+}
+
+std::string cite(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+bool tmux_present() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::string sans_blancs_a_droite(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+// The last line of the screen that holds anything.
+std::string derniere_ligne(const std::string& ecran) {
+    std::string e = sans_blancs_a_droite(ecran);
+    std::size_t p = e.rfind('\n');
+    return p == std::string::npos ? e : e.substr(p + 1);
+}
+
+// The program in a pane of its own tmux server, started in a fresh folder
+// with HOME set to home. Once it ends, the pane shows "STATUT=" and its exit
+// status, then whether the terminal is back in its line mode with echo.
+class Terminal {
+public:
+    // avant is put before the program on its command line ("cat |" makes
+    // its standard input a pipe), redirection after it.
+    explicit Terminal(const std::string& home, const std::string& redirection = "", const std::string& avant = "")
+        : dossier_(dossier_temporaire()) {
+        tmux_ = "tmux -f /dev/null -S " + cite(dossier_temporaire() + "/s");
+        std::string programme = "cd " + cite(dossier_) + " && export HOME=" + cite(home) + " && " + avant + " " +
+                                cite(PREMIERS_EXE) + " " + redirection +
+                                "; echo STATUT=$?; echo MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -- "
+                                "'-\\?icanon\\|-\\?echo'); exec sleep 600";
+        std::system((tmux_ + " new-session -d -x 200 -y 60 " + cite(programme)).c_str());
+    }
+    ~Terminal() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
+
+    const std::string& dossier() const { return dossier_; }
+
+    // Keys by their tmux names ("Enter", "Up", "C-a"...).
+    void touches(const std::vector<std::string>& k) {
+        std::string c = tmux_ + " send-keys";
+        for (auto& x : k) c += " " + cite(x);
+        std::system(c.c_str());
+    }
+    // Characters typed as they stand.
+    void taper(const std::string& s) { std::system((tmux_ + " send-keys -l " + cite(s)).c_str()); }
+    void ligne(const std::string& s) {
+        taper(s);
+        touches({"Enter"});
+    }
+
+    std::string ecran() { return sortie_de(tmux_ + " capture-pane -p"); }
+    // The whole screen with the lines scrolled out of it.
+    std::string tout() { return sortie_de(tmux_ + " capture-pane -p -S -"); }
+
+    // Waits until the screen has changed from avant and then stays the same
+    // for a moment.
+    void attendre_calme(const std::string& avant) {
+        std::string e = tout(), vu;
+        auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int calme = 0;
+        while (std::chrono::steady_clock::now() < fin && calme < 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            vu = tout();
+            calme = vu == e && vu != avant ? calme + 1 : 0;
+            e = vu;
+        }
+    }
+
+    // Waits until the screen satisfies f; false after the delay.
+    bool attendre(const std::function<bool(const std::string&)>& f, double secondes = 60) {
+        auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
+        while (std::chrono::steady_clock::now() < fin) {
+            if (f(ecran())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool attendre_texte(const std::string& t) {
+        return attendre([&](const std::string& e) { return e.find(t) != std::string::npos; });
+    }
+    // Waits for the question whose last line is invite, the answer still to
+    // be typed.
+    bool attendre_question(const std::string& invite) {
+        return attendre([&](const std::string& e) {
+            std::string d = derniere_ligne(e);
+            return d.size() >= invite.size() && d.compare(d.size() - invite.size(), invite.size(), invite) == 0;
+        });
+    }
+
+    // The exit status, once the program has ended (-1 if it does not).
+    int statut() {
+        std::string e;
+        if (!attendre([&](const std::string& x) {
+                e = x;
+                return x.find("MODES:") != std::string::npos;
+            }))
+            return -1;
+        std::smatch m;
+        if (!std::regex_search(e, m, std::regex("STATUT=([0-9]+)"))) return -1;
+        return std::stoi(m[1]);
+    }
+    // The terminal's modes after the end, "icanon echo" when given back.
+    std::string modes() {
+        std::smatch m;
+        std::string e = ecran();
+        if (!std::regex_search(e, m, std::regex("MODES: ?([^\n]*)"))) return "";
+        return sans_blancs_a_droite(m[1]);
+    }
+
+private:
+    std::string dossier_, tmux_;
+};
+
+const char* kMenu = "Quel est votre choix ? :";
+const char* kN = "N ? :";
+const char* kEncore = "Nouvelle valeur de N ? Oui [1] , Non [0] :";
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+        home_ = dossier_temporaire();
+    }
+    std::string home_;
+};
+
+// A line edited with the arrows, Home/End, Ctrl-A/E and Backspace gives the
+// answer as it finally stands; the answers are kept in the home folder, not
+// in the working folder, and the Up arrow brings them back in the next run.
+TEST_F(TerminalTest, LigneEditeeEtHistoriqueEntreDeuxLancements) {
+    {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        t.taper("125");
+        t.touches({"Left", "BSpace"});  // 15
+        t.touches({"Home"});
+        t.taper("3");  // 315
+        t.touches({"End"});
+        t.taper("0");  // 3150
+        t.touches({"C-a"});
+        t.taper("1");  // 13150
+        t.touches({"C-e", "BSpace"});  // 1315
+        t.touches({"Enter"});
+        ASSERT_TRUE(t.attendre_texte("1315 =  (5) X (263)"));
+        std::string e = t.ecran();
+        // The prompt's line as the terminal shows it without the editor,
+        // followed by the answer.
+        EXPECT_NE(e.find("\n         N ? : 1315\n"), std::string::npos) << e;
+        ASSERT_TRUE(t.attendre_question(kEncore));
+        t.ligne("0");
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("0");
+        EXPECT_EQ(t.statut(), 1);
+        EXPECT_EQ(t.modes(), "icanon echo");
+        std::vector<std::string> fichiers;
+        for (auto& f : std::filesystem::directory_iterator(t.dossier()))
+            fichiers.push_back(f.path().filename().string());
+        std::sort(fichiers.begin(), fichiers.end());
+        EXPECT_EQ(fichiers, (std::vector<std::string>{"NN2.txt", "liste2.txt"}));
+    }
+    auto historique = essai::lire(home_ + "/.premiers_historique");
+    ASSERT_TRUE(historique);
+    EXPECT_NE(historique->find("1315"), std::string::npos);
+
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    // The latest answers first: the "1" just typed, "0" (twice in a row,
+    // kept once), then 1315.
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 1"); }));
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 0"); }));
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 1315"); }));
+    t.touches({"Enter"});
+    EXPECT_TRUE(t.attendre_texte("1315 =  (5) X (263)"));
+}
+
+// The editor changes only how a line is typed: a session of plain typing
+// (refusals, blanks, several answers on a line, Backspace) leaves the screen
+// that the same keys leave where the program reads a pipe fed line by line
+// by the terminal, which is how it reads without the editor.
+TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
+    const std::vector<std::string> lignes = {
+        "6", "1 7", "1", "  100  ", "abc", "12345678901234567890123", "0", "2", "10", "=5", "*", "1",
+        "3", "0", "0", "3", "10", "100", "0", "4", "1", "2357", "0", "0", "5", "13\b2"};
+    auto session = [&](Terminal& t) {
+        EXPECT_TRUE(t.attendre_question(kMenu));
+        for (const std::string& l : lignes) {
+            std::string avant = t.tout();
+            std::size_t p = l.find('\b');
+            if (p == std::string::npos) {
+                t.taper(l);
+            } else {
+                t.taper(l.substr(0, p));
+                t.touches({"BSpace"});
+                t.taper(l.substr(p + 1));
+            }
+            t.touches({"Enter"});
+            t.attendre_calme(avant);
+        }
+        return t.tout();
+    };
+    Terminal avec(home_);
+    Terminal sans(home_, "", "cat |");
+    std::string a = session(avec), b = session(sans);
+    EXPECT_NE(a.find("N ? : 2357"), std::string::npos);
+    EXPECT_NE(a.find("Quel est votre choix ? : 12\n"), std::string::npos);
+    EXPECT_TRUE(a == b) << "with the editor:\n" << a << "\nwithout:\n" << b;
+}
+
+// Several answers on one line, and answers typed while the program works,
+// reach the questions that follow, in order.
+TEST_F(TerminalTest, ReponsesTapeesDAvance) {
+    // The count the same answers give through a pipe.
+    std::string reponses = "4\n3\n1\n400000\n1\n0\n0\n";
+    auto r = essai::lancer(reponses);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.sortie, m, std::regex("Il y a  [0-9]+  nombres  premiers")));
+    const std::string compte = m[0];
+
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1 2");
+    ASSERT_TRUE(t.attendre_texte("2  est un nombre premier."));
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    // Everything at once: the last answers come while the search runs.
+    for (std::size_t p = 0, q; (q = reponses.find('\n', p)) != std::string::npos; p = q + 1)
+        t.ligne(reponses.substr(p, q - p));
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_NE(t.ecran().find(compte), std::string::npos) << t.ecran();
+    EXPECT_EQ(t.modes(), "icanon echo");
+}
+
+// Typed at a terminal with the output going to a file, the answers are read
+// as they come, without the editor: the file holds what a pipe gives.
+TEST_F(TerminalTest, SortieDansUnFichier) {
+    const std::string fichier = dossier_temporaire() + "/sortie";
+    Terminal t(home_, ">" + fichier);
+    // Nothing on the screen tells when a question comes: the terminal keeps
+    // the lines until they are read.
+    for (const char* l : {"1", "  15 4", "0", "0"}) t.ligne(l);
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(essai::lire(fichier), essai::lancer("1\n  15 4\n0\n0\n").sortie);
+}
+
+// Ctrl-C at a question ends the program with status 130, Ctrl-D on an empty
+// line with status 1; either way the terminal is given back as it was.
+TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
+    {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.taper("12");
+        t.touches({"C-c"});
+        EXPECT_EQ(t.statut(), 130);
+        EXPECT_NE(t.ecran().find("Quel est votre choix ? : 12^CSTATUT=130"), std::string::npos) << t.ecran();
+        EXPECT_EQ(t.modes(), "icanon echo");
+    }
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.touches({"C-d"});
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(t.modes(), "icanon echo");
+}
+
+// A long search shows a live progress line on standard error, which is gone
+// once the result is written: the screen is then exactly that of the same
+// session with standard error elsewhere, where nothing at all is drawn.
+TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
+    // The search's own measure, then its pace or the table's growth.
+    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|table : [0-9]+)");
+    auto session = [](Terminal& t, const std::string& borne, const std::function<void()>& pendant) {
+        EXPECT_TRUE(t.attendre_question(kMenu));
+        t.ligne("4");
+        EXPECT_TRUE(t.attendre_question("Quel est votre choix ? :"));
+        t.ligne("3");
+        EXPECT_TRUE(t.attendre_question("Limite inferieure ? :"));
+        t.ligne("1");
+        EXPECT_TRUE(t.attendre_question("Limite superieure ? :"));
+        t.ligne(borne);
+        EXPECT_TRUE(t.attendre_question("Toute la liste : ?"));
+        t.ligne("1");
+        pendant();
+        EXPECT_TRUE(t.attendre_texte("Il y a  "));
+        EXPECT_TRUE(t.attendre_question(kMenu));
+    };
+    // The search must run for more than a second: its range grows until it
+    // does, whatever the speed of the machine and of the search.
+    std::string borne;
+    std::string vu;
+    for (long b = 2000000; b <= 2048000000 && vu.empty(); b *= 4) {
+        borne = std::to_string(b);
+        Terminal t(home_);
+        session(t, borne, [&] {
+            t.attendre([&](const std::string& e) {
+                std::smatch m;
+                std::string d = derniere_ligne(e);
+                if (std::regex_search(d, m, progres)) vu = d;
+                return !vu.empty() || e.find("Il y a  ") != std::string::npos;
+            });
+        });
+        if (vu.empty()) continue;
+        EXPECT_NE(vu.find("/ " + borne + " ("), std::string::npos) << vu;
+        std::string avec = t.ecran();
+        EXPECT_EQ(avec.find("nombre : "), std::string::npos) << avec;
+
+        const std::string erreurs = dossier_temporaire() + "/erreurs";
+        Terminal sans(home_, "2>" + erreurs);
+        session(sans, borne, [] {});
+        EXPECT_EQ(avec, sans.ecran());
+        EXPECT_EQ(essai::lire(erreurs), std::string());
+    }
+    EXPECT_FALSE(vu.empty()) << "no progress line up to the bound " << borne;
+}
+
+}  // namespace
