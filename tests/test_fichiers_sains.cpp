@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <csignal>
 #include <regex>
 #include <thread>
@@ -14,6 +18,14 @@
 using namespace essai;
 
 namespace {
+
+// A file of /proc, whose size stat does not tell.
+std::string lire_proc(const char* chemin) {
+    std::ifstream f(chemin);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
 
 long premier_de_rang(long r) {
     long borne = 1000;
@@ -40,6 +52,21 @@ long gardes(const std::string& erreur) {
     static const std::regex r("([0-9]+) nombres premiers gardes");
     for (std::sregex_iterator it(e.begin(), e.end(), r), fin; it != fin; ++it) n = std::stol((*it)[1]);
     return n;
+}
+
+// True once some process waits for the lock on chemin (a "->" line of
+// /proc/locks names its inode), within the given seconds.
+bool attend_le_verrou(const std::string& chemin, double secondes) {
+    struct stat st;
+    if (::stat(chemin.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (double t = 0; t < secondes; t += 0.01) {
+        std::istringstream verrous(lire_proc("/proc/locks"));
+        for (std::string l; std::getline(verrous, l);)
+            if (l.find("->") != std::string::npos && l.find(inode) != std::string::npos) return true;
+        usleep(10000);
+    }
+    return false;
 }
 
 std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std::to_string(premier_de_rang(r)) + " ]"; }
@@ -160,15 +187,30 @@ TEST(FichiersSains, UneDemandeQuiNeTientPasSurLeDisque) {
         EXPECT_EQ(r.compte, "2");
     }
     {
-        // A factorization that would take primes without end: stopped while
-        // the disk still has room, what was computed kept and counted.
+        // A factorization whose division by the table would take primes
+        // beyond any memory: found without the table, nothing written.
         Options o;
         o.dossier = t.dossier;
         Resultat r = lancer("1\n" + std::string(199, '1') + "\n0\n", o);
         EXPECT_EQ(r.statut, 1);
+        EXPECT_NE(r.sortie.find(" \n \n \t " + std::string(199, '1') + " =  (797) X (29453) X (2253079) X "), std::string::npos);
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        EXPECT_EQ(fichiers_coherents(r), 2);
+    }
+    {
+        // One whose division memory holds but the disk does not (the square
+        // of the prime of rank 5761455, some 57 MB of list): stopped while the
+        // disk still has room, what was computed kept and counted.
+        Options o;
+        o.dossier = t.dossier;
+        Resultat r = lancer("1\n9999997800000121\n0\n", o);
+        EXPECT_EQ(r.statut, 1);
         EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size()), menu());
         EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-        EXPECT_GT(fichiers_coherents(r), 10000);
+        EXPECT_NE(r.erreur.find("place insuffisante sur le disque"), std::string::npos) << r.erreur;
+        long n = fichiers_coherents(r);
+        EXPECT_GT(n, 10000);
+        EXPECT_EQ(gardes(r.erreur), n) << r.erreur;
     }
 }
 
@@ -210,30 +252,36 @@ TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
 }
 
 TEST(FichiersSains, DeuxInstancesDansUnDossier) {
-    // B starts while A lists twenty million primes: B waits for A's run,
-    // says so once, then takes up what A appended.
+    // B starts while A lists two million primes: B waits for A's run, says
+    // so once, then takes up what A appended. A is held still, lock in hand,
+    // until B is seen waiting for it. Each ends at the end of its answers,
+    // at a prompt: one engine run each.
     std::string d = dossier_temporaire();
     Resultat b;
     std::thread tb;
+    bool vu_attendre = false;
     Options oa;
     oa.dossier = d;
     oa.quand = [](const std::string&, const std::string& s) { return s.size() > (1u << 20); };
+    oa.geler_pendant_agir = true;
     oa.agir = [&](const std::string&) {
         tb = std::thread([&] {
             Options ob;
             ob.dossier = d;
-            b = lancer("2\n=100\n0\n0\n", ob);
+            b = lancer("2\n=100\n", ob);
         });
+        vu_attendre = attend_le_verrou(d + "/liste2.txt", 60);
     };
-    Resultat a = lancer("2\n2000000\n0\n0\n", oa);
+    Resultat a = lancer("2\n2000000\n", oa);
     ASSERT_TRUE(tb.joinable());
     tb.join();
+    EXPECT_TRUE(vu_attendre);
     EXPECT_EQ(a.statut, 1);
     EXPECT_EQ(b.statut, 1);
-    // A's answer 0 opens one more run, which may find B's under way.
-    EXPECT_LE(compte(a.erreur, "Attention : "), 1) << a.erreur;
+    EXPECT_EQ(a.erreur, "");
     EXPECT_EQ(compte(b.erreur, "Attention : "), 1) << b.erreur;
     EXPECT_NE(b.erreur.find("attente"), std::string::npos) << b.erreur;
+    EXPECT_NE(a.sortie.find(entree_rang(2000002)), std::string::npos);
     EXPECT_NE(b.sortie.find(entree_rang(100)), std::string::npos);
     EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 2000002);
 }
