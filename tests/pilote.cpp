@@ -138,6 +138,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (o.sans_entree) close(0);
         if (o.sans_sortie) close(1);
         if (o.sans_erreur) close(2);
         if (!groupe.empty()) {

@@ -26,6 +26,7 @@ struct Options {
     bool bloquer_sortie = false;        // standard output not read until the signal is sent
     bool sans_sortie = false;           // started with standard output closed
     bool sans_erreur = false;           // started with standard error closed
+    bool sans_entree = false;           // started with standard input closed
     long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
 };

@@ -75,17 +75,26 @@ std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std:
 
 TEST(FichiersSains, DescripteursFermesAuDepart) {
     // With standard output or error closed, the first files opened would take
-    // descriptor 1 or 2 and the screen's text would go into them.
-    for (int quel : {1, 2}) {
+    // descriptor 1 or 2 and the screen's text would go into them; with
+    // standard input closed, the list would be read as the answers.
+    for (int quel : {0, 1, 2}) {
         SCOPED_TRACE(quel);
         Options o;
         o.liste = liste_de(1000);
         o.compte = "1000";
+        o.sans_entree = quel == 0;
         o.sans_sortie = quel == 1;
         o.sans_erreur = quel == 2;
         Resultat r = lancer("2\n=1010\n0\n0\n", o);
         EXPECT_EQ(r.statut, 1);
-        EXPECT_EQ(fichiers_coherents(r), 1010);
+        if (quel == 0) {
+            // No answer at all: the menu, and the files as they were.
+            EXPECT_EQ(r.sortie, menu());
+            EXPECT_EQ(r.erreur, "");
+            EXPECT_EQ(fichiers_coherents(r), 1000);
+        } else {
+            EXPECT_EQ(fichiers_coherents(r), 1010);
+        }
         if (quel == 2) EXPECT_NE(r.sortie.find(entree_rang(1010)), std::string::npos);
     }
 }
@@ -253,7 +262,7 @@ TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
 
 TEST(FichiersSains, DeuxInstancesDansUnDossier) {
     // B starts while A lists two million primes: B waits for A's run, says
-    // so once, then takes up what A appended. A is held still, lock in hand,
+    // so once, then takes up what A appended and goes on from there. A is held still, lock in hand,
     // until B is seen waiting for it. Each ends at the end of its answers,
     // at a prompt: one engine run each.
     std::string d = dossier_temporaire();
@@ -268,7 +277,7 @@ TEST(FichiersSains, DeuxInstancesDansUnDossier) {
         tb = std::thread([&] {
             Options ob;
             ob.dossier = d;
-            b = lancer("2\n=100\n", ob);
+            b = lancer("2\n=2000100\n", ob);
         });
         vu_attendre = attend_le_verrou(d + "/liste2.txt", 60);
     };
@@ -282,8 +291,8 @@ TEST(FichiersSains, DeuxInstancesDansUnDossier) {
     EXPECT_EQ(compte(b.erreur, "Attention : "), 1) << b.erreur;
     EXPECT_NE(b.erreur.find("attente"), std::string::npos) << b.erreur;
     EXPECT_NE(a.sortie.find(entree_rang(2000002)), std::string::npos);
-    EXPECT_NE(b.sortie.find(entree_rang(100)), std::string::npos);
-    EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 2000002);
+    EXPECT_NE(b.sortie.find(entree_rang(2000100)), std::string::npos);
+    EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 2000100);
 }
 
 TEST(FichiersSains, AucunVerrouPendantUneQuestion) {
@@ -320,13 +329,21 @@ TEST(FichiersSains, AucunVerrouPendantUneQuestion) {
 
 TEST(FichiersSains, SigtermPendantUneEcritureBloquee) {
     // Nobody reads the output (a paused terminal): the listing's write waits,
-    // and SIGTERM must still end the program with the files in agreement.
-    Options o;
-    o.bloquer_sortie = true;
-    o.signal = SIGTERM;
-    o.delai_max = 30;
-    o.quand = [](const std::string& d, const std::string&) { return lire(d + "/NN2.txt") == "500002"; };
-    Resultat r = lancer("2\n500000\n0\n0\n", o);
-    EXPECT_EQ(r.statut, 143);
-    EXPECT_EQ(fichiers_coherents(r), 500002);
+    // its entries formatted on other threads, any of which may take the
+    // signal. SIGTERM or SIGHUP must still end the program, with its status
+    // and the files in agreement.
+    struct Cas {
+        int signal, statut;
+    };
+    for (Cas c : {Cas{SIGTERM, 143}, Cas{SIGHUP, 129}}) {
+        SCOPED_TRACE(c.signal);
+        Options o;
+        o.bloquer_sortie = true;
+        o.signal = c.signal;
+        o.delai_max = 30;
+        o.quand = [](const std::string& d, const std::string&) { return lire(d + "/NN2.txt") == "500002"; };
+        Resultat r = lancer("2\n500000\n0\n0\n", o);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(fichiers_coherents(r), 500002);
+    }
 }

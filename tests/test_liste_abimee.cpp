@@ -26,6 +26,7 @@ struct Cas {
     std::vector<std::string> dans_la_sortie;
     long gardes;  // entries the notice says are kept
     long apres;   // primes the files hold afterwards
+    long limite_memoire = -1;  // address-space limit of the run, -1 none
 };
 
 void verifier(const Cas& c) {
@@ -33,6 +34,7 @@ void verifier(const Cas& c) {
     Options o;
     o.liste = c.liste;
     o.compte = c.compte;
+    o.limite_memoire = c.limite_memoire;
     Resultat r = lancer(c.reponses, o);
     EXPECT_EQ(r.statut, 1);
     for (const auto& s : c.dans_la_sortie) EXPECT_NE(r.sortie.find(s), std::string::npos) << s;
@@ -77,6 +79,10 @@ TEST(ListeAbimee, DerniereEntreeEnorme) {
         // memory at once, cut with everything behind the valid head.
         {"des megaoctets de chiffres", "2 3 5 7 11 13 " + std::string(24 << 20, '7'), "7", "2\n=12\n0\n0\n",
          {kPremier12}, 6, 12},
+        // More digits than the whole address space the run may have: the
+        // read buffer stays bounded.
+        {"plus de chiffres que la memoire", "2 3 5 7 11 13 " + std::string(96 << 20, '3'), "7",
+         "2\n=12\n0\n0\n", {kPremier12}, 6, 12, 64L << 20},
     };
     for (const Cas& c : cas) verifier(c);
 }
@@ -117,4 +123,73 @@ TEST(ListeAbimee, UneLongueListeAbimeeLoinDeSonDebut) {
                 {"[ " + std::to_string(n) + " : " + std::to_string(premiers_jusqua(6000000)[n - 1]) + " ]"},
                 abime - 1, n};
     verifier(c);
+}
+
+TEST(ListeAbimee, ChaqueFonctionRepondCommeAvecLaTeteValide) {
+    // Every feature that reaches the damage answers as it would with only
+    // the valid head of the list, byte for byte, and leaves the same files,
+    // with one notice more on standard error.
+    const long n = 60;
+    const std::vector<long>& p = premiers_jusqua(1000);
+    auto liste = [&](std::vector<long> v) {
+        std::string l;
+        for (long x : v) l += std::to_string(x) + " ";
+        return l;
+    };
+    auto tete = [&](long k) { return std::vector<long>(p.begin(), p.begin() + k); };
+    auto avec = [&](long k, std::vector<long> milieu, long reprise) {
+        std::vector<long> v = tete(k);
+        v.insert(v.end(), milieu.begin(), milieu.end());
+        v.insert(v.end(), p.begin() + reprise, p.begin() + n);
+        return liste(v);
+    };
+    struct Abime {
+        const char* quoi;
+        std::string liste;
+        long valides;
+    };
+    const Abime abimes[] = {
+        {"un premier manquant (11)", avec(4, {}, 5), 4},
+        {"un compose (75 au rang 20)", avec(19, {75}, 20), 19},
+        {"un multiple de 2 au rang 9", avec(8, {22}, 9), 8},
+        {"un multiple de 3 au rang 7", avec(6, {15}, 7), 6},
+        {"un multiple de 5 au rang 15", avec(14, {49}, 15), 14},
+        {"deux entrees interverties (rangs 10 et 11)", avec(9, {p[10], p[9]}, 11), 9},
+        {"une entree repetee", avec(30, {p[29]}, 30), 30},
+        {"un premier de trop loin", avec(30, {p[31]}, 32), 30},
+        {"au-dela de 2^63 au milieu", liste(tete(30)) + "9223372036854775808 " + liste({p.begin() + 31, p.begin() + n}),
+         30},
+        {"une derniere entree enorme", liste(tete(n - 1)) + "123456789012345678901234 ", n - 1},
+    };
+    const char* sessions[] = {
+        "1\n82919\n0\n0\n",               // 283 x 293: the division runs past every entry
+        "2\n=70\n0\n0\n",                 // the prime of a rank
+        "2\n70\n0\n0\n",                  // the next primes with their ranks
+        "2\n-500\n0\n0\n",                // the primes up to a bound
+        "2\n=-500\n0\n0\n",               // the largest prime below a bound
+        "2\n=70\n*\n1\n10\n0\n0\n0\n0\n", // then the consultation of those held
+        "3\n1000\n80000\n0\n0\n",        // an interval, whose candidates reach the damage
+        "4\n2\n1\n100000\n0\n0\n0\n",  // the concatenation search
+    };
+    for (const Abime& a : abimes) {
+        for (const char* s : sessions) {
+            SCOPED_TRACE(std::string(a.quoi) + " / " + s);
+            Options o;
+            o.liste = a.liste;
+            o.compte = std::to_string(n);
+            Resultat r = lancer(s, o);
+            Options sain;
+            sain.liste = liste_de(a.valides);
+            sain.compte = std::to_string(a.valides);
+            Resultat t = lancer(s, sain);
+            ASSERT_EQ(t.erreur, "");
+            EXPECT_EQ(r.statut, t.statut);
+            EXPECT_TRUE(r.sortie == t.sortie);
+            EXPECT_EQ(r.liste, t.liste);
+            EXPECT_EQ(r.compte, t.compte);
+            EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+            EXPECT_NE(r.erreur.find(" " + std::to_string(a.valides) + " nombres premiers gardes"), std::string::npos)
+                << r.erreur;
+        }
+    }
 }

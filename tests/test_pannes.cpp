@@ -209,6 +209,23 @@ TEST(Pannes, SansLimiteLaMemoireDisponibleDecideAussi) {
     EXPECT_EQ(r.liste, "2 3 ");
 }
 
+TEST(Pannes, SousUneLimiteSerreeLeProgrammeDemarre) {
+    // An address space that leaves less than the reserve the table keeps for
+    // the rest: the program starts all the same, answers what its first
+    // slots hold, and refuses more with the notice.
+    Options o;
+    o.limite_memoire = 64L << 20;
+    o.liste = liste_de(5);
+    o.compte = "5";
+    Resultat r = lancer("2\n=12\n=100000\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.sortie.find(" \n \n \t 12 eme nombre premier :    [ 12 : 37 ] "), std::string::npos);
+    EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size()), menu());
+    EXPECT_EQ(compte(r.erreur, "Attention : memoire insuffisante"), 1) << r.erreur;
+    EXPECT_EQ(compte(r.erreur, "Attention"), 1) << r.erreur;
+    EXPECT_EQ(fichiers_coherents(r), 12);
+}
+
 TEST(Pannes, LaMemoireManqueEnCoursDeRoute) {
     // A bound whose rank is not known beforehand: the table grows until the
     // memory runs short; what was computed is kept and counted.

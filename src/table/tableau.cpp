@@ -117,7 +117,16 @@ std::int64_t Tableau::place() const {
 }
 
 Tableau::Tableau(std::size_t n) {
-    if (n > 0) grandir(n);
+    if (n > 0) {
+        // The first page whatever the memory left says: the table exists
+        // from the program's start, under the tightest limit, and only its
+        // growth is refused, request by request, with the notice.
+        std::size_t cap = std::max(n, kMin);
+        void* p = mmap(nullptr, cap * sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        d_ = static_cast<std::int64_t*>(p);
+        cap_ = cap;
+    }
     n_ = n;
     if (n > 0) std::memset(d_, 0, n * sizeof(std::int64_t));
 }
