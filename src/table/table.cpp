@@ -424,11 +424,25 @@ public:
         if (u < m) m = u + 1;
         if (m > 0) prendre(p.data(), m, p.size(), pieces_[s].texte);
         progres_table(np);
+        lancer_ecriture();
         peut_etre_point();
         return np < rang_ && Nprem[np] <= borne_;
     }
 
 private:
+    // The appends are sent on their way to the disk every few megabytes,
+    // without waiting for them: the next checkpoint then finds little left
+    // to wait for.
+    void lancer_ecriture() {
+        if (!flux.ouvert() || flux.echec()) return;
+        std::int64_t t = flux.fin_ecrite();
+        if (envoye_ < 0 || t < envoye_) envoye_ = t;
+        if (t - envoye_ < kEnvoi) return;
+        ::sync_file_range(flux.fd(), envoye_, t - envoye_, SYNC_FILE_RANGE_WRITE);
+        envoye_ = t;
+    }
+    static constexpr std::int64_t kEnvoi = 8 << 20;
+    std::int64_t envoye_ = -1;
     void prendre(const std::int64_t* p, std::size_t m, std::size_t tout, const std::vector<char>& texte) {
         bool tient = true;
         try {
@@ -547,8 +561,39 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
     return true;
 }
 
+// Next ranks the table holds already (np below npmax), or that the last load
+// brought in ahead (np at npmax, below nfic and NN), all taken at once: the
+// same table and counters as one next rank each, up to rang or to the first
+// prime above borne. False when there is none such.
+bool ranges_d_avance(std::int64_t rang, std::int64_t borne) {
+    std::int64_t fin;
+    const bool charges = np == npmax;
+    if (!charges) fin = std::min(npmax, rang);
+    else if (np < NN && flux.ouvert() && nfic > np) fin = std::min({nfic, NN, rang});
+    else return false;
+    if (fin <= np + 1) return false;
+    if (borne < std::numeric_limits<std::int64_t>::max()) {
+        // The ranks held are in increasing order: the last step is the one
+        // that reaches the first prime above borne.
+        const std::int64_t* d = Nprem.data();
+        const std::int64_t* q = std::upper_bound(d + np + 1, d + fin + 1, borne);
+        if (q != d + fin + 1) fin = q - d;
+    }
+    verifier_signal();
+    progres_table(fin);
+    clos = false;
+    if (charges) lu = true;
+    np = fin;
+    if (charges) {
+        npmax = np;
+        Npremmax = Nprem[np];
+    }
+    return true;
+}
+
 void avancer(std::int64_t rang, std::int64_t borne) {
     while (np < rang && Nprem[np] <= borne) {
+        if (ranges_d_avance(rang, borne)) continue;
         if (np < npmax || np < NN || !calculer_en_blocs(rang, borne)) rang_suivant();
     }
 }
