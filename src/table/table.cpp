@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -397,11 +400,46 @@ constexpr std::int64_t kPeuDePremiers = 4096;
 
 double ln(double x) { return std::log(x < 3 ? 3 : x); }
 
+// The table's slots from de to a, made ready a stretch at a time by the
+// threads that sieve the blocks, ahead of the thread that fills them in
+// order: the first touch of each page, which the kernel clears, would
+// otherwise all fall on that thread. The slots lie beyond the table's end
+// and the table does not move while the blocks run; a slot filled before
+// its page is made ready only costs that thread the fault.
+class Pages {
+public:
+    Pages(std::int64_t de, std::int64_t a) : de_(de), a_(a), actif_(de <= a) {}
+    // One stretch more, on any thread.
+    void une_tranche() {
+        if (!actif_.load(std::memory_order_relaxed)) return;
+        std::int64_t d = de_ + prochain_.fetch_add(1, std::memory_order_relaxed) * kTranche;
+        if (d > a_) {
+            actif_.store(false, std::memory_order_relaxed);
+            return;
+        }
+        std::int64_t f = std::min(a_, d + kTranche - 1);
+        char* debut = reinterpret_cast<char*>(Nprem.donnees() + d);
+        char* fin = reinterpret_cast<char*>(Nprem.donnees() + f) + sizeof(std::int64_t);
+        std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(debut) + page - 1) / page * page;
+        std::uintptr_t e = reinterpret_cast<std::uintptr_t>(fin) / page * page;
+        // Where the system cannot do it, the pages are left to their first touch.
+        if (e > b && ::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE) != 0)
+            actif_.store(false, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr std::int64_t kTranche = 1 << 18;  // slots: 2 MiB
+    std::int64_t de_, a_;
+    std::atomic<std::int64_t> prochain_{0};
+    std::atomic<bool> actif_;
+};
+
 class Blocs : public EnOrdre {
 public:
     Blocs(std::int64_t rang, std::int64_t borne, std::uint64_t depart, std::uint64_t plafond,
-          std::size_t fenetre)
-        : rang_(rang), borne_(borne), depart_(depart), plafond_(plafond), pieces_(fenetre) {
+          std::size_t fenetre, Pages* pages)
+        : rang_(rang), borne_(borne), depart_(depart), plafond_(plafond), pieces_(fenetre), pages_(pages) {
         // About 2^15 primes a block near its top.
         pas_ = std::max<std::uint64_t>(1 << 15, static_cast<std::uint64_t>(32768 * ln(static_cast<double>(plafond))));
     }
@@ -410,6 +448,7 @@ public:
         if (uk > (plafond_ - depart_) / pas_) return false;
         std::uint64_t a = depart_ + uk * pas_;
         std::uint64_t b = plafond_ - a < pas_ ? plafond_ : a + pas_ - 1;
+        if (pages_) pages_->une_tranche();
         premiers_du_bloc(a, b, pieces_[s].p, pieces_[s].texte);
         return true;
     }
@@ -424,11 +463,25 @@ public:
         if (u < m) m = u + 1;
         if (m > 0) prendre(p.data(), m, p.size(), pieces_[s].texte);
         progres_table(np);
+        lancer_ecriture();
         peut_etre_point();
         return np < rang_ && Nprem[np] <= borne_;
     }
 
 private:
+    // The appends are sent on their way to the disk every few megabytes,
+    // without waiting for them: the next checkpoint then finds little left
+    // to wait for.
+    void lancer_ecriture() {
+        if (!flux.ouvert() || flux.echec()) return;
+        std::int64_t t = flux.fin_ecrite();
+        if (envoye_ < 0 || t < envoye_) envoye_ = t;
+        if (t - envoye_ < kEnvoi) return;
+        ::sync_file_range(flux.fd(), envoye_, t - envoye_, SYNC_FILE_RANGE_WRITE);
+        envoye_ = t;
+    }
+    static constexpr std::int64_t kEnvoi = 8 << 20;
+    std::int64_t envoye_ = -1;
     void prendre(const std::int64_t* p, std::size_t m, std::size_t tout, const std::vector<char>& texte) {
         bool tient = true;
         try {
@@ -443,11 +496,9 @@ private:
             return;
         }
         bool ajout = preparer_ajout();
-        for (std::size_t e = 0; e < m; ++e) {
-            std::int64_t r = np + 1 + static_cast<std::int64_t>(e);
-            if (Nprem.size() <= r) Nprem.push_back(p[e]);
-            else Nprem[r] = p[e];
-        }
+        // The slots are reserved: the table grows over them without moving.
+        Nprem.agrandir(static_cast<std::size_t>(np) + m + 1);
+        std::memcpy(Nprem.donnees() + np + 1, p, m * sizeof(std::int64_t));
         np += static_cast<std::int64_t>(m);
         Npremnp = p[m - 1];
         if (np > npmax) {
@@ -476,35 +527,7 @@ private:
     std::int64_t rang_, borne_;
     std::uint64_t depart_, plafond_, pas_;
     std::vector<Piece> pieces_;
-};
-
-// The table's slots from np + 1 to rang, made ready on every core before the
-// blocks fill them: the first touch of each page, which the kernel clears,
-// would otherwise all fall on the thread that takes the blocks in order.
-class Pages : public EnOrdre {
-public:
-    Pages(std::int64_t de, std::int64_t a) : de_(de), a_(a) {}
-    bool produire(std::int64_t k, std::size_t) override {
-        std::int64_t d = de_ + k * kTranche;
-        if (d > a_) return false;
-        std::int64_t f = std::min(a_, d + kTranche - 1);
-        char* debut = reinterpret_cast<char*>(&Nprem[d]);
-        char* fin = reinterpret_cast<char*>(&Nprem[f]) + sizeof(std::int64_t);
-        std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(debut) + page - 1) / page * page;
-        std::uintptr_t e = reinterpret_cast<std::uintptr_t>(fin) / page * page;
-        if (e > b && ::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE) != 0) {
-            // Slots beyond the table's end hold nothing yet: touching them
-            // disturbs nobody.
-            for (std::uintptr_t q = b; q < e; q += page) *reinterpret_cast<volatile char*>(q) = 0;
-        }
-        return true;
-    }
-    bool consommer(std::int64_t, std::size_t) override { return true; }
-
-private:
-    static constexpr std::int64_t kTranche = 1 << 21;  // slots: 16 MiB
-    std::int64_t de_, a_;
+    Pages* pages_;
 };
 
 // Compute steps until np reaches rang or the prime of rank np passes borne,
@@ -529,6 +552,7 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
     // A block in flight holds some 2^15 primes and their text, 2 MiB at
     // most: within a sixteenth of the memory left, two per core.
     unsigned w = coeurs();
+    std::unique_ptr<Pages> pages;
     if (rang < std::numeric_limits<std::int64_t>::max() && rang >= Nprem.size()) {
         bool tient = true;
         try {
@@ -536,19 +560,47 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
         } catch (const std::bad_alloc&) {
             tient = false;  // the blocks will find out where it stops
         }
-        if (tient) {
-            Pages pages(Nprem.size(), rang);
-            en_ordre(pages, 2 * w, w);
-        }
+        if (tient) pages = std::make_unique<Pages>(Nprem.size(), rang);
     }
     std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (2 << 20), 1));
-    Blocs b(rang, borne, static_cast<std::uint64_t>(p) + 1, plafond, fenetre);
+    Blocs b(rang, borne, static_cast<std::uint64_t>(p) + 1, plafond, fenetre, pages.get());
     en_ordre(b, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
+    return true;
+}
+
+// Next ranks the table holds already (np below npmax), or that the last load
+// brought in ahead (np at npmax, below nfic and NN), all taken at once: the
+// same table and counters as one next rank each, up to rang or to the first
+// prime above borne. False when there is none such.
+bool ranges_d_avance(std::int64_t rang, std::int64_t borne) {
+    std::int64_t fin;
+    const bool charges = np == npmax;
+    if (!charges) fin = std::min(npmax, rang);
+    else if (np < NN && flux.ouvert() && nfic > np) fin = std::min({nfic, NN, rang});
+    else return false;
+    if (fin <= np + 1) return false;
+    if (borne < std::numeric_limits<std::int64_t>::max()) {
+        // The ranks held are in increasing order: the last step is the one
+        // that reaches the first prime above borne.
+        const std::int64_t* d = Nprem.data();
+        const std::int64_t* q = std::upper_bound(d + np + 1, d + fin + 1, borne);
+        if (q != d + fin + 1) fin = q - d;
+    }
+    verifier_signal();
+    progres_table(fin);
+    clos = false;
+    if (charges) lu = true;
+    np = fin;
+    if (charges) {
+        npmax = np;
+        Npremmax = Nprem[np];
+    }
     return true;
 }
 
 void avancer(std::int64_t rang, std::int64_t borne) {
     while (np < rang && Nprem[np] <= borne) {
+        if (ranges_d_avance(rang, borne)) continue;
         if (np < npmax || np < NN || !calculer_en_blocs(rang, borne)) rang_suivant();
     }
 }
