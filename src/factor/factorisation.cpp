@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,16 +193,29 @@ private:
     std::atomic<unsigned long> tirees_{0};
 };
 
-// In the child, three ways at once, the first to finish giving the result:
-// PARI's factorization on the main thread (the quickest below 50 digits, its
-// quadratic sieve on one core), and on the other cores first the curves of
-// the first step (a small factor of a large number, which no sieve finds
-// sooner), then FLINT's quadratic sieve (the quickest above 50 digits,
-// where its threads pay) with the curves of the next steps on a quarter of
-// them.
+// The calling thread gives way to the others of the process, and to the
+// machine's other work: on a loaded machine the way expected to win keeps
+// its pace.
+void ceder() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5); }
+
+// In the child, several ways at once, the first to finish giving the result,
+// chosen by size from measures against each other:
+// - below 150 bits (45 digits), PARI alone: its quadratic sieve ends within
+//   a tenth of a second, sooner than FLINT's, whose setup alone takes longer,
+//   and the factors are too large for the curves to pay;
+// - up to 172 bits (52 digits), PARI as the way expected to win, and on the
+//   other cores, giving way to it, the curves of the first step (a small
+//   factor of a large number, which no sieve finds sooner), then FLINT's
+//   sieve with the later curves on a quarter of them;
+// - above, FLINT's sieve on most cores from the start, its threads paying at
+//   this size (the product of two primes of 30 digits in well under PARI's
+//   time), the curves on a quarter of them and PARI on the main thread, both
+//   giving way to the sieve.
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
-    int aides = coeurs() - 1;
+    long bits = NTL::NumBits(nombre(n));
+    int aides = bits <= 150 ? 0 : coeurs() - 1;
+    bool grand = bits > 172;
     // A prime comes here only when the parent's own factorization failed:
     // the curves would find nothing.
     bool ecm = aides >= 1 && !flint_probable(n);
@@ -211,18 +225,26 @@ void course_factorisation(const std::string& n) {
     std::vector<std::thread> t;
     try {
         for (int q = 0; q < aides; ++q)
-            t.emplace_back([&c, n, q, ecm, courbes, crible] {
+            t.emplace_back([&c, n, q, ecm, courbes, crible, grand] {
                 unsigned long graine = 1000003ul * (q + 1);
-                if (ecm) c.travailler(graine, Courbes::kPremiers);
                 if (q == 0) {
+                    if (!grand) {
+                        ceder();
+                        if (ecm) c.travailler(graine, Courbes::kPremiers);
+                    }
                     Decomposition d;
                     if (flint_factoriser(n, crible, d)) publier(coder(d));
                 } else if (q <= courbes) {
+                    ceder();
                     c.travailler(graine, Courbes::kDernier);
+                } else if (!grand) {
+                    ceder();
+                    if (ecm) c.travailler(graine, Courbes::kPremiers);
                 }
             });
     } catch (...) {
     }
+    if (grand) ceder();
     Decomposition d;
     if (pari_factoriser(n, d)) publier(coder(d));
     for (auto& x : t) x.join();
@@ -270,8 +292,12 @@ bool prouver(const Decomposition& d, Facteurs& f, int profondeur) {
 bool premier_prouve(const ZZ& n) {
     if (n < 2) return false;
     std::string s = texte(n);
-    int r = pari_premier(s);
-    if (r < 0) r = flint_premier(s);
+    // FLINT's proof is the quicker up to 35 digits (a few tenths of a
+    // millisecond against PARI's milliseconds), PARI's above (a third of
+    // FLINT's time at 50 digits and more).
+    bool petit = NTL::NumBits(n) <= 116;
+    int r = petit ? flint_premier(s) : pari_premier(s);
+    if (r < 0) r = petit ? pari_premier(s) : flint_premier(s);
     if (r < 0) throw std::bad_alloc();  // both libraries short of memory
     return r == 1;
 }
