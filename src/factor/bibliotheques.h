@@ -27,8 +27,12 @@ void pari_agrandir(std::size_t octets);
 bool flint_factoriser(const std::string& n, int fils, Decomposition& f);
 // Proven primality by FLINT: 1 prime, 0 composite, -1 not concluded.
 int flint_premier(const std::string& n);
+// A probable-prime test (BPSW): false proves n composite, true does not
+// prove it prime.
+bool flint_probable(const std::string& n);
 // A factor of the composite n found by elliptic curves with smoothness bound
-// b1 (curves drawn from the seed graine), or "" when none was found.
+// b1, or "" when none was found. The curves come from a random state of the
+// calling thread, seeded with graine at its first call.
 std::string flint_ecm(const std::string& n, unsigned long courbes, unsigned long b1, unsigned long graine);
 
 }  // namespace premiers

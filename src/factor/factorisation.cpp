@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,24 +160,94 @@ bool decoder(const std::string& t, Decomposition& d) {
     return false;
 }
 
-// In the child: PARI on the main thread against FLINT's sieve on the other
-// cores; the first to finish gives the factorization.
-void course_factorisation(const std::string& n) {
-    pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
-    int c = coeurs();
-    std::thread flint;
-    if (c >= 2) {
-        try {
-            flint = std::thread([n, c] {
-                Decomposition d;
-                if (flint_factoriser(n, c - 1, d)) publier(coder(d));
-            });
-        } catch (...) {
+// Elliptic curves, on each of the threads that call it, for a factor of up
+// to about 20 digits: the smoothness bound grows with the curves drawn by
+// all of them (the usual steps for factors of 15, 20, then 25 digits). The
+// first factor found ends the child with n split in two: the parent proves
+// each part, and factors again the one that is not prime.
+class Courbes {
+public:
+    explicit Courbes(std::string n) : n_(std::move(n)) {}
+
+    // Until a factor is found, or until the curves drawn by all reach fin.
+    void travailler(unsigned long graine, unsigned long fin) {
+        for (;;) {
+            unsigned long k = tirees_++;
+            if (k >= fin) return;
+            unsigned long b1 = k < kPremiers ? 2000 : k < 240 ? 11000 : 50000;
+            std::string f = flint_ecm(n_, 1, b1, graine);
+            if (f.empty()) continue;
+            ZZ a = nombre(f), b = nombre(n_) / a;
+            publier(coder({{texte(a), 1}, {texte(b), 1}}));
         }
     }
+
+    // The curves of the first step: a factor of up to 15 digits shows in
+    // the first 50 or so, so nine times in ten within these, a tenth of a
+    // second on every core.
+    static constexpr unsigned long kPremiers = 120;
+    static constexpr unsigned long kDernier = 5000;
+
+private:
+    const std::string n_;
+    std::atomic<unsigned long> tirees_{0};
+};
+
+// The calling thread gives way to the others of the process, and to the
+// machine's other work: on a loaded machine the way expected to win keeps
+// its pace.
+void ceder() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5); }
+
+// In the child, several ways at once, the first to finish giving the result,
+// chosen by size from measures against each other:
+// - below 150 bits (45 digits), PARI alone: its quadratic sieve ends within
+//   a tenth of a second, sooner than FLINT's, whose setup alone takes longer,
+//   and the factors are too large for the curves to pay;
+// - up to 172 bits (52 digits), PARI as the way expected to win, and on the
+//   other cores, giving way to it, the curves of the first step (a small
+//   factor of a large number, which no sieve finds sooner), then FLINT's
+//   sieve with the later curves on a quarter of them;
+// - above, FLINT's sieve on most cores from the start, its threads paying at
+//   this size (the product of two primes of 30 digits in well under PARI's
+//   time), the curves on a quarter of them and PARI on the main thread, both
+//   giving way to the sieve.
+void course_factorisation(const std::string& n) {
+    pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
+    long bits = NTL::NumBits(nombre(n));
+    int aides = bits <= 150 ? 0 : coeurs() - 1;
+    bool grand = bits > 172;
+    // A prime comes here only when the parent's own factorization failed:
+    // the curves would find nothing.
+    bool ecm = aides >= 1 && !flint_probable(n);
+    int courbes = ecm && aides >= 3 ? std::max(1, aides / 4) : 0;
+    int crible = std::max(1, aides - courbes);
+    Courbes c(n);
+    std::vector<std::thread> t;
+    try {
+        for (int q = 0; q < aides; ++q)
+            t.emplace_back([&c, n, q, ecm, courbes, crible, grand] {
+                unsigned long graine = 1000003ul * (q + 1);
+                if (q == 0) {
+                    if (!grand) {
+                        ceder();
+                        if (ecm) c.travailler(graine, Courbes::kPremiers);
+                    }
+                    Decomposition d;
+                    if (flint_factoriser(n, crible, d)) publier(coder(d));
+                } else if (q <= courbes) {
+                    ceder();
+                    c.travailler(graine, Courbes::kDernier);
+                } else if (!grand) {
+                    ceder();
+                    if (ecm) c.travailler(graine, Courbes::kPremiers);
+                }
+            });
+    } catch (...) {
+    }
+    if (grand) ceder();
     Decomposition d;
     if (pari_factoriser(n, d)) publier(coder(d));
-    if (flint.joinable()) flint.join();
+    for (auto& x : t) x.join();
     _exit(1);
 }
 
@@ -197,7 +268,8 @@ void ranger(Facteurs& f) {
 }
 
 // Every factor of d proven prime, those that are not factored again in a
-// child; depth bounds the rounds should a library keep giving a composite.
+// child; depth bounds the rounds should a library keep giving a composite
+// (each round takes a factor off, so the number's bits bound it too).
 bool prouver(const Decomposition& d, Facteurs& f, int profondeur) {
     for (const auto& [s, e] : d) {
         ZZ p = nombre(s);
@@ -220,8 +292,12 @@ bool prouver(const Decomposition& d, Facteurs& f, int profondeur) {
 bool premier_prouve(const ZZ& n) {
     if (n < 2) return false;
     std::string s = texte(n);
-    int r = pari_premier(s);
-    if (r < 0) r = flint_premier(s);
+    // FLINT's proof is the quicker up to 35 digits (a few tenths of a
+    // millisecond against PARI's milliseconds), PARI's above (a third of
+    // FLINT's time at 50 digits and more).
+    bool petit = NTL::NumBits(n) <= 116;
+    int r = petit ? flint_premier(s) : pari_premier(s);
+    if (r < 0) r = petit ? pari_premier(s) : flint_premier(s);
     if (r < 0) throw std::bad_alloc();  // both libraries short of memory
     return r == 1;
 }
@@ -237,7 +313,7 @@ bool factoriser(const ZZ& n, Facteurs& f) {
     // not prime, goes to the child.
     bool petit = NTL::NumBits(n) <= 128;
     if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
-    if (!prouver(d, f, 4)) return false;
+    if (!prouver(d, f, static_cast<int>(NTL::NumBits(n)))) return false;
     ranger(f);
     ZZ produit(1);
     for (const auto& x : f) produit *= NTL::power(x.p, x.e);

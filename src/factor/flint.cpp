@@ -41,18 +41,39 @@ int flint_premier(const std::string& n) {
     return r < 0 ? -1 : r;
 }
 
+bool flint_probable(const std::string& n) {
+    fmpz_t m;
+    fmpz_init(m);
+    fmpz_set_str(m, n.c_str(), 10);
+    bool r = fmpz_is_probabprime(m);
+    fmpz_clear(m);
+    return r;
+}
+
 std::string flint_ecm(const std::string& n, unsigned long courbes, unsigned long b1, unsigned long graine) {
+    // One random state per thread, seeded at its first curve: the curves
+    // are drawn from GMP's generator, which FLINT's own seed leaves as is.
+    thread_local struct Etat {
+        flint_rand_t s;
+        bool pret = false;
+        ~Etat() {
+            if (pret) flint_randclear(s);
+        }
+    } etat;
+    if (!etat.pret) {
+        flint_randinit(etat.s);
+        flint_randseed(etat.s, graine, ~graine);
+        _flint_rand_init_gmp(etat.s);
+        gmp_randseed_ui(etat.s->gmp_state, graine);
+        etat.pret = true;
+    }
     fmpz_t m, x;
     fmpz_init(m);
     fmpz_init(x);
     fmpz_set_str(m, n.c_str(), 10);
-    flint_rand_t etat;
-    flint_randinit(etat);
-    flint_randseed(etat, graine, graine * 2654435761ul + 1);
     std::string r;
-    if (fmpz_factor_ecm(x, courbes, b1, 100 * b1, etat, m) && fmpz_cmp_ui(x, 1) > 0 && fmpz_cmp(x, m) < 0)
+    if (fmpz_factor_ecm(x, courbes, b1, 100 * b1, etat.s, m) && fmpz_cmp_ui(x, 1) > 0 && fmpz_cmp(x, m) < 0)
         r = texte(x);
-    flint_randclear(etat);
     fmpz_clear(x);
     fmpz_clear(m);
     return r;
