@@ -352,7 +352,9 @@ void par_morceaux(u64 a, u64 z) {
     // ends (a signal seen in a prime test throws from the merge), the workers
     // are stopped before those go.
     Atelier atelier(nt, choix0, compter == 1);
-    const u64 taille = std::max<u64>(1, taille_morceau);
+    // Count-only chunks hold no entries: four times as many numbers each
+    // keep the merges few beside the workers.
+    const u64 taille = std::max<u64>(1, compter == 1 ? 4 * taille_morceau : taille_morceau);
     u64 prochain = a, confies = 0, fusionnes = 0;
     bool reste = true;
     std::vector<Case*> groupe;
@@ -363,7 +365,10 @@ void par_morceaux(u64 a, u64 z) {
             u64 p10 = 1;
             for (int q = chiffres_de(prochain); q > 0 && p10 <= kFinRapide / 10; --q) p10 *= 10;
             u64 e = std::min({z, prochain + (taille - 1), p10 - 1});
-            if (!crible.couvrir(e + 1)) break;
+            // The sieve grows with the numbers examined: 16 times as many at
+            // most (a sixteenth of a byte each), so that a narrow search far
+            // from 0 neither sieves nor holds everything below it.
+            if (!crible.couvrir(e + 1, 16 * (e - a + 1))) break;
             Case& c = anneau[confies % R];
             c.m.a = prochain;
             c.m.b = e;
