@@ -368,7 +368,7 @@ void par_morceaux(u64 a, u64 z) {
             // The sieve grows with the numbers examined: 16 times as many at
             // most (a sixteenth of a byte each), so that a narrow search far
             // from 0 neither sieves nor holds everything below it.
-            if (!crible.couvrir(e + 1, 16 * (e - a + 1))) break;
+            if (!crible.couvrir(e + 1, std::min<u64>(e - a + 1, ~u64{0} / 16) * 16)) break;
             Case& c = anneau[confies % R];
             c.m.a = prochain;
             c.m.b = e;
@@ -393,6 +393,9 @@ void par_morceaux(u64 a, u64 z) {
         for (u64 q = fusionnes; q < confies; ++q) {
             Case& d = anneau[q % R];
             if (q > fusionnes && !atelier.pret(d)) break;
+            // A chunk whose worker ran out of memory waits its turn: the
+            // ones before it are written out first.
+            if (d.echec && q > fusionnes) break;
             if (d.echec) {
                 atelier.arreter();
                 throw std::bad_alloc();
