@@ -44,6 +44,9 @@ void BM_Choix2Liste1e7(benchmark::State& s) { mesurer(s, 2, "1 10000000 0", true
 void BM_Choix3Liste1e7(benchmark::State& s) { mesurer(s, 3, "1 10000000 0", true); }
 void BM_Choix3Effectif1e9(benchmark::State& s) { mesurer(s, 3, "1 1000000000 1", true); }
 void BM_Choix2Effectif1e9(benchmark::State& s) { mesurer(s, 2, "1 1000000000 1", true); }
+// A narrow search far from 0: its numbers sieved chunk by chunk in windows.
+void BM_Choix2Liste1e12Etroit(benchmark::State& s) { mesurer(s, 2, "1000000000000 1000000100000 0", true); }
+void BM_Choix2Liste1e12EtroitUnAUn(benchmark::State& s) { mesurer(s, 2, "1000000000000 1000000100000 0", false); }
 
 }  // namespace
 
@@ -55,5 +58,7 @@ BENCHMARK(BM_Choix2Liste1e7)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_Choix3Liste1e7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Choix3Effectif1e9)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Choix2Effectif1e9)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Choix2Liste1e12Etroit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Choix2Liste1e12EtroitUnAUn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -172,6 +172,20 @@ TEST(Morceaux, PiecesAuDelaDuCrible) {
     comparer({}, {{3, "123456789012 123456790912 1"}}, "12 chiffres, choix 3 effectif");
 }
 
+// A narrow search far from 0: the sieve stops short of its numbers, each
+// chunk sieving its own in a window, here across a change of digit count.
+TEST(Morceaux, FenetresLoinDeZero) {
+    Reglage r(64, 1ull << 36);
+    for (int choix : {2, 3})
+        for (int mode : {0, 1})
+            comparer({}, {{choix, "999999999900 1000000000100 " + std::to_string(mode)}},
+                     "autour de 10^12, choix " + std::to_string(choix) + (mode ? " effectif" : " liste"));
+    comparer({}, {{2, "20000000 20000300 0"}, {3, "20000000 20000300 0"}}, "20000000, deux recherches");
+    // Beyond 2^46 each number is tested on its own.
+    comparer({}, {{2, "99999999999990 100000000000040 0"}, {3, "100000000000000 100000000000200 1"}},
+             "autour de 10^14");
+}
+
 // Several searches one after another in one run: each starts from the table
 // and the files the previous ones left.
 TEST(Morceaux, RecherchesSuccessives) {

@@ -41,11 +41,24 @@ CriblePieces::~CriblePieces() {
     if (mots_) munmap(mots_, plafond_ / 16);
 }
 
-bool CriblePieces::couvrir(std::uint64_t n) {
+void cribler_fenetre(std::uint64_t lo, std::uint64_t hi, std::vector<std::uint64_t>& f) {
+    f.assign((hi - lo + kMot - 1) / kMot, 0);
+    primesieve::iterator it(lo, hi);
+    for (std::uint64_t q = it.next_prime(); q < hi; q = it.next_prime()) {
+        std::uint64_t v = q - lo;
+        if (q & 1) f[v >> 7] |= 1ull << ((v >> 1) & 63);
+    }
+}
+
+bool CriblePieces::couvrir(std::uint64_t n, std::uint64_t budget) {
     n = std::min((n + kMot - 1) / kMot * kMot, plafond_);
     if (n <= fin_) return true;
-    // Doubling keeps the number of growths small over a long search.
-    std::uint64_t but = std::min(plafond_, std::max({n, fin_ * 2, kPousseMin}));
+    // Doubling keeps the number of growths small over a long search, within
+    // the budget; numbers beyond the budget are left to the chunks' windows.
+    const std::uint64_t limite = std::max(budget, kPousseMin);
+    std::uint64_t but = n <= limite ? std::max(n, std::min(std::max(fin_ * 2, kPousseMin), limite)) : limite;
+    but = std::min(plafond_, (but + kMot - 1) / kMot * kMot);
+    if (but <= fin_) return true;
     const std::uint64_t debut = fin_;
     const unsigned coeurs = std::max(1u, std::thread::hardware_concurrency());
     // A few segments per thread, each a whole number of words.

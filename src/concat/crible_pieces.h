@@ -4,21 +4,31 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace premiers {
 
 // What a chunk of the search reads: the bits of the odd numbers below fin.
 // Numbers at or above fin are decided by a test of their own (exact below
 // 2^64), so a reader never depends on how far the sieve reaches.
+// Beside it, the window [lo, hi) where a chunk beyond the sieve has its own
+// numbers sieved, one bit per odd number from lo.
 struct VueCrible {
     const std::uint64_t* mots = nullptr;
     std::uint64_t fin = 0;
+    const std::uint64_t* fenetre = nullptr;
+    std::uint64_t lo = 0, hi = 0;  // lo a multiple of 128
     bool premier(std::uint64_t v) const {
-        if (v < fin) return v == 2 || ((v & 1) && ((mots[v >> 7] >> ((v >> 1) & 63)) & 1));
+        if (v < fin) return v == 2 || ((v & 1) && bit(mots, v));
+        if (v >= lo && v < hi) return v == 2 || ((v & 1) && bit(fenetre, v - lo));
         return premier_hors_crible(v);
     }
+    static bool bit(const std::uint64_t* m, std::uint64_t v) { return (m[v >> 7] >> ((v >> 1) & 63)) & 1; }
     static bool premier_hors_crible(std::uint64_t v);
 };
+
+// Sieves the odd numbers of [lo, hi) (lo a multiple of 128) into f.
+void cribler_fenetre(std::uint64_t lo, std::uint64_t hi, std::vector<std::uint64_t>& f);
 
 class CriblePieces {
 public:
@@ -29,11 +39,14 @@ public:
     CriblePieces(const CriblePieces&) = delete;
     CriblePieces& operator=(const CriblePieces&) = delete;
 
-    // Makes the sieve cover every number below n, within its ceiling. The
+    // Makes the sieve cover every number below n, within its ceiling, as long
+    // as n is within budget (at least 2^20); beyond it the sieve reaches the
+    // budget only: a search far from 0 examines few numbers for the size of
+    // its pieces, and a chunk there sieves its own numbers in a window. The
     // words already filled are never written again, so chunks reading them
     // may run meanwhile. Returns false, leaving the reach as it was, when a
     // signal arrived during the work.
-    bool couvrir(std::uint64_t n);
+    bool couvrir(std::uint64_t n, std::uint64_t budget);
     VueCrible vue() const { return {mots_, fin_}; }
     std::uint64_t plafond() const { return plafond_; }
 

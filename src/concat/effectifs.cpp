@@ -2,6 +2,7 @@
 // suffix of x, and what precedes it is a split of the prefix left.
 #include "effectifs.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace premiers {
@@ -153,6 +154,19 @@ void calculer(Morceau& m, int choix, const std::atomic<bool>& arret) {
 }  // namespace
 
 void calculer_morceau(Morceau& m, int choix, bool compter, const std::atomic<bool>& arret) {
+    // The numbers of the chunk themselves are tested most: those the sieve
+    // does not reach are sieved here, as one window. Sieving a window takes
+    // the primes up to its root; beyond 2^46 that costs more than a test of
+    // each number.
+    m.crible.fenetre = nullptr;
+    m.crible.lo = m.crible.hi = 0;
+    if (m.b >= m.crible.fin && m.b < (1ull << 46)) {
+        u64 lo = std::max(m.a, m.crible.fin) / 128 * 128;
+        cribler_fenetre(lo, m.b + 1, m.fenetre);
+        m.crible.fenetre = m.fenetre.data();
+        m.crible.lo = lo;
+        m.crible.hi = m.b + 1;
+    }
     m.texte.clear();
     m.nombres.clear();
     m.fins.clear();

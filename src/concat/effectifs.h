@@ -19,6 +19,8 @@ inline constexpr std::uint64_t kFinRapide = 10000000000000000000ull;
 struct Morceau {
     std::uint64_t a = 0, b = 0;
     VueCrible crible;
+    // The chunk's own numbers beyond the sieve, sieved by the worker.
+    std::vector<std::uint64_t> fenetre;
     // Results. In list mode, the entries "N[w]  " of the numbers kept, one
     // after another, with the offset from a of each kept number and where its
     // entry ends in texte.

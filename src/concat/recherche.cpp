@@ -210,6 +210,11 @@ public:
         }
         return true;
     }
+    // Whether c is counted, without waiting.
+    bool pret(const Case& c) {
+        std::lock_guard<std::mutex> g(mu_);
+        return c.fait;
+    }
     void arreter() {
         {
             std::lock_guard<std::mutex> g(mu_);
@@ -261,57 +266,69 @@ private:
 // Writes out a chunk's entries in order, the table and the files brought
 // first to where the one-number scan of its numbers would have left them.
 // Only a number at or above the square of the largest prime held can test a
-// piece that needs more primes. The largest prime those tests would bring in
-// is found first, following how each one raises the next one's square; one
-// prime test of its square then brings the table to it in one engine run,
-// with the same primes and files as one run per test. Where the memory left
-// might not hold that table, the tests are made one by one between the
-// entries, so that a request abandoned for want of memory stops at the same
-// entry as it always did.
-void fusionner(const Morceau& m, std::int64_t& gardes) {
+// piece that needs more primes. Where the memory left might not hold that
+// table, the tests are made one by one between the entries, so that a
+// request abandoned for want of memory stops at the same entry as it always
+// did.
+void fusionner_un_a_un(const Morceau& m) {
     std::size_t e = 0, ecrit = 0;
-    auto ecrire_avant = [&](u64 x) {
-        std::size_t f = ecrit;
-        while (e < m.nombres.size() && m.a + m.nombres[e] < x) f = m.fins[e++];
-        if (f > ecrit) sortie << std::string_view(m.texte.data() + ecrit, f - ecrit);
-        ecrit = f;
-    };
     if (static_cast<u128>(m.b) >= carre_atteint()) {
-        u64 pmax = static_cast<u64>(Npremmax);
-        std::vector<u64> atteints;
-        if (tests_en_lot) {
+        for (u64 x = m.a;;) {
+            u128 c = carre_atteint();
+            if (c > m.b) break;
+            if (x < c) x = static_cast<u64>(c);
+            std::size_t f = ecrit;
+            while (e < m.nombres.size() && m.a + m.nombres[e] < x) f = m.fins[e++];
+            if (f > ecrit) sortie << std::string_view(m.texte.data() + ecrit, f - ecrit);
+            ecrit = f;
+            tests_de(x, m.crible);
+            if (x == m.b) break;
+            ++x;
+        }
+    }
+    if (ecrit < m.texte.size()) sortie << std::string_view(m.texte.data() + ecrit, m.texte.size() - ecrit);
+}
+
+// The chunks g[0..n), consecutive, merged at once. The largest prime the
+// tests of their numbers would bring in is found first, following how each
+// one raises the next one's square; one prime test of its square then brings
+// the table to it in one engine run, with the same primes and files as one
+// run per test, before their entries are written. Where the memory left might
+// not hold that table, each chunk goes its own way, its tests one by one.
+void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
+    u64 pmax = static_cast<u64>(Npremmax);
+    std::vector<u64> atteints;
+    bool en_lot = tests_en_lot;
+    if (en_lot) {
+        for (std::size_t q = 0; q < n; ++q) {
+            const Morceau& m = g[q]->m;
             for (u64 x = m.a;;) {
                 u128 c = static_cast<u128>(pmax) * pmax;
                 if (c > m.b) break;
                 if (x < c) x = static_cast<u64>(c);
                 pieces_de(x, m.crible, [&](u64 v, bool premier) {
-                    if (u64 q = atteinte(v, premier, pmax)) {
-                        pmax = q;
-                        atteints.push_back(q);
+                    if (u64 p = atteinte(v, premier, pmax)) {
+                        pmax = p;
+                        atteints.push_back(p);
                     }
                 });
                 if (x == m.b) break;
                 ++x;
             }
         }
-        if (tests_en_lot && rang_au_plus(pmax) - npmax <= place_table() / 2) {
-            if (pmax > static_cast<u64>(Npremmax)) amener_a(atteints);
-        } else {
-            for (u64 x = m.a;;) {
-                u128 c = carre_atteint();
-                if (c > m.b) break;
-                if (x < c) x = static_cast<u64>(c);
-                ecrire_avant(x);
-                tests_de(x, m.crible);
-                if (x == m.b) break;
-                ++x;
-            }
-        }
+        if (pmax > static_cast<u64>(Npremmax)) en_lot = rang_au_plus(pmax) - npmax <= place_table() / 2;
     }
-    if (ecrit < m.texte.size()) sortie << std::string_view(m.texte.data() + ecrit, m.texte.size() - ecrit);
-    gardes += m.gardes;
-    if (m.w1_fin >= 0) w1 = static_cast<int>(m.w1_fin);
-    stop2 = m.stop2_fin ? 1 : 0;
+    if (en_lot && pmax > static_cast<u64>(Npremmax)) amener_a(atteints);
+    for (std::size_t q = 0; q < n; ++q) {
+        const Morceau& m = g[q]->m;
+        if (en_lot)
+            sortie << std::string_view(m.texte);
+        else
+            fusionner_un_a_un(m);
+        gardes += m.gardes;
+        if (m.w1_fin >= 0) w1 = static_cast<int>(m.w1_fin);
+        stop2 = m.stop2_fin ? 1 : 0;
+    }
 }
 
 int chiffres_de(u64 x) {
@@ -335,16 +352,23 @@ void par_morceaux(u64 a, u64 z) {
     // ends (a signal seen in a prime test throws from the merge), the workers
     // are stopped before those go.
     Atelier atelier(nt, choix0, compter == 1);
-    const u64 taille = std::max<u64>(1, taille_morceau);
+    // Count-only chunks hold no entries: four times as many numbers each
+    // keep the merges few beside the workers.
+    const u64 taille = std::max<u64>(1, compter == 1 ? 4 * taille_morceau : taille_morceau);
     u64 prochain = a, confies = 0, fusionnes = 0;
     bool reste = true;
+    std::vector<Case*> groupe;
+    groupe.reserve(R);
     for (;;) {
         while (reste && confies - fusionnes < R) {
             // A chunk holds numbers of one digit count.
             u64 p10 = 1;
             for (int q = chiffres_de(prochain); q > 0 && p10 <= kFinRapide / 10; --q) p10 *= 10;
             u64 e = std::min({z, prochain + (taille - 1), p10 - 1});
-            if (!crible.couvrir(e + 1)) break;
+            // The sieve grows with the numbers examined: 16 times as many at
+            // most (a sixteenth of a byte each), so that a narrow search far
+            // from 0 neither sieves nor holds everything below it.
+            if (!crible.couvrir(e + 1, std::min<u64>(e - a + 1, ~u64{0} / 16) * 16)) break;
             Case& c = anneau[confies % R];
             c.m.a = prochain;
             c.m.b = e;
@@ -363,13 +387,24 @@ void par_morceaux(u64 a, u64 z) {
         if (fusionnes == confies) break;
         Case& c = anneau[fusionnes % R];
         if (!atelier.attendre(c)) continue;
-        if (c.echec) {
-            atelier.arreter();
-            throw std::bad_alloc();
+        // With it, the chunks after it already counted: one engine run for
+        // all, however many the main thread lags behind.
+        groupe.clear();
+        for (u64 q = fusionnes; q < confies; ++q) {
+            Case& d = anneau[q % R];
+            if (q > fusionnes && !atelier.pret(d)) break;
+            // A chunk whose worker ran out of memory waits its turn: the
+            // ones before it are written out first.
+            if (d.echec && q > fusionnes) break;
+            if (d.echec) {
+                atelier.arreter();
+                throw std::bad_alloc();
+            }
+            groupe.push_back(&d);
         }
-        fusionner(c.m, gardes);
-        progres(static_cast<std::int64_t>(c.m.b));
-        ++fusionnes;
+        fusionner(groupe.data(), groupe.size(), gardes);
+        progres(static_cast<std::int64_t>(groupe.back()->m.b));
+        fusionnes += groupe.size();
     }
     // An int, as w2 always was: past 2^31 - 1 it wraps.
     w2 = static_cast<int>(gardes);

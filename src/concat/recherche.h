@@ -9,7 +9,7 @@ namespace premiers {
 // false: every number goes through the one-number scan and enumeration, as
 // the search did before it had chunks (kept to check the chunks against).
 extern bool recherche_rapide;
-// Numbers of one chunk.
+// Numbers of one chunk in list mode (four times as many in count-only mode).
 extern std::uint64_t taille_morceau;
 // The sieve of the pieces reaches no further than this (memory may lower it);
 // larger pieces are tested one by one.
