@@ -4,6 +4,7 @@
 
 #include <NTL/ZZ.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace premiers {
@@ -16,7 +17,9 @@ namespace premiers {
 // thread only.
 namespace progres_interne {
 extern bool actif;             // a line may be drawn
-extern long reste;             // calls left before the clock is looked at
+// Raised every 50 ms by a timer thread while a line may be drawn: the next
+// call looks at the clock. So the calls cost the same whatever their pace.
+extern std::atomic<bool> heure;
 extern std::int64_t fait;      // the feature's measure, when fait_grand is null
 extern const NTL::ZZ* fait_grand;
 extern bool mesure;            // the feature reports a measure of its own
@@ -33,13 +36,13 @@ void progres_debut(const char* quoi, std::int64_t cible, bool par_table = false)
 void progres_debut(const char* quoi, const NTL::ZZ& cible, bool par_table = false);
 
 // How far the work is: the measure, from its start towards the target. Cheap:
-// a flag test, and a look at the clock every few thousand calls.
+// two flag tests, and a look at the clock every 50 ms.
 inline void progres(std::int64_t fait) {
     if (!progres_interne::actif) return;
     progres_interne::fait = fait;
     progres_interne::fait_grand = nullptr;
     progres_interne::mesure = true;
-    if (--progres_interne::reste <= 0) progres_interne::point();
+    if (progres_interne::heure.load(std::memory_order_relaxed)) progres_interne::point();
 }
 // The same for a measure held in a ZZ, which must live until the next
 // output: it is read only when the line is drawn.
@@ -47,14 +50,19 @@ inline void progres(const NTL::ZZ& fait) {
     if (!progres_interne::actif) return;
     progres_interne::fait_grand = &fait;
     progres_interne::mesure = true;
-    if (--progres_interne::reste <= 0) progres_interne::point();
+    if (progres_interne::heure.load(std::memory_order_relaxed)) progres_interne::point();
 }
-// The engine, at every rank it brings into the table.
-inline void progres_table(std::int64_t np) {
+// The engine, at every step and after every block: the table's count.
+inline void progres_table(std::int64_t npmax) {
     if (!progres_interne::actif) return;
-    progres_interne::rang = np;
-    if (--progres_interne::reste <= 0) progres_interne::point();
+    progres_interne::rang = npmax;
+    if (progres_interne::heure.load(std::memory_order_relaxed)) progres_interne::point();
 }
+
+// A feature waits for work it cannot measure (a child process): the line
+// says what is awaited and how long the request has run. Called at every
+// look while waiting; the next measure reported takes the line back.
+void progres_attente(const char* quoi);
 
 // The reader has just taken a line typed at the terminal: the cursor is at the
 // start of a fresh line, and the request it answers begins now.

@@ -85,20 +85,6 @@ public:
     // The whole screen with the lines scrolled out of it.
     std::string tout() { return sortie_de(tmux_ + " capture-pane -p -S -"); }
 
-    // Waits until the screen has changed from avant and then stays the same
-    // for a moment.
-    void attendre_calme(const std::string& avant) {
-        std::string e = tout(), vu;
-        auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int calme = 0;
-        while (std::chrono::steady_clock::now() < fin && calme < 5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            vu = tout();
-            calme = vu == e && vu != avant ? calme + 1 : 0;
-            e = vu;
-        }
-    }
-
     // Waits until the screen satisfies f; false after the delay.
     bool attendre(const std::function<bool(const std::string&)>& f, double secondes = 60) {
         auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
@@ -213,18 +199,52 @@ TEST_F(TerminalTest, LigneEditeeEtHistoriqueEntreDeuxLancements) {
     EXPECT_TRUE(t.attendre_texte("1315 =  (5) X (263)"));
 }
 
+std::size_t occurrences(const std::string& s, const std::string& m) {
+    std::size_t n = 0;
+    for (std::size_t p = s.find(m); p != std::string::npos; p = s.find(m, p + m.size())) ++n;
+    return n;
+}
+
+// Where the program stands once it has taken some lines and waits for the
+// next one: the last line of its prompt, and how many times that text has
+// been written so far. Both come from the same lines sent through a pipe,
+// whose output ends with that prompt.
+struct Attente {
+    std::string invite;
+    std::size_t fois = 0;
+};
+Attente attente_apres(const std::string& lignes) {
+    std::string s = essai::lancer(lignes).sortie;
+    std::size_t p = s.rfind('\n');
+    std::string d = p == std::string::npos ? s : s.substr(p + 1);
+    d = sans_blancs_a_droite(d);
+    std::size_t q = d.find_first_not_of(" \t");
+    d = q == std::string::npos ? "" : d.substr(q);
+    return {d, occurrences(s, d)};
+}
+
 // The editor changes only how a line is typed: a session of plain typing
 // (refusals, blanks, several answers on a line, Backspace) leaves the screen
 // that the same keys leave where the program reads a pipe fed line by line
-// by the terminal, which is how it reads without the editor.
+// by the terminal, which is how it reads without the editor. Each line is
+// typed once the program waits for it, however slow the machine: a line
+// typed earlier would be type-ahead, which the terminal shows at once.
 TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
     const std::vector<std::string> lignes = {
         "6", "1 7", "1", "  100  ", "abc", "12345678901234567890123", "0", "2", "10", "=5", "*", "1",
         "3", "0", "0", "3", "10", "100", "0", "4", "1", "2357", "0", "0", "5", "13\b2"};
+    std::vector<Attente> attentes;
+    std::string lu;
+    for (const std::string& l : lignes) {
+        std::size_t p = l.find('\b');
+        lu += (p == std::string::npos ? l : l.substr(0, p - 1) + l.substr(p + 1)) + "\n";
+        attentes.push_back(attente_apres(lu));
+        ASSERT_FALSE(attentes.back().invite.empty()) << lu;
+    }
     auto session = [&](Terminal& t) {
         EXPECT_TRUE(t.attendre_question(kMenu));
-        for (const std::string& l : lignes) {
-            std::string avant = t.tout();
+        for (std::size_t k = 0; k < lignes.size(); ++k) {
+            const std::string& l = lignes[k];
             std::size_t p = l.find('\b');
             if (p == std::string::npos) {
                 t.taper(l);
@@ -234,7 +254,15 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
                 t.taper(l.substr(p + 1));
             }
             t.touches({"Enter"});
-            t.attendre_calme(avant);
+            const Attente& a = attentes[k];
+            bool attendu = t.attendre(
+                [&](const std::string& e) {
+                    std::string d = derniere_ligne(e);
+                    return d.ends_with(a.invite) && occurrences(t.tout(), a.invite) == a.fois;
+                },
+                120);
+            EXPECT_TRUE(attendu) << "after " << l << ": " << a.fois << " times " << a.invite << "\n" << t.tout();
+            if (!attendu) break;
         }
         return t.tout();
     };
@@ -290,6 +318,9 @@ TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
         Terminal t(home_);
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.taper("12");
+        // Ctrl-C empties what the terminal holds: the keys must have
+        // reached the editor first.
+        ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("? : 12"); }));
         t.touches({"C-c"});
         EXPECT_EQ(t.statut(), 130);
         EXPECT_NE(t.ecran().find("Quel est votre choix ? : 12^CSTATUT=130"), std::string::npos) << t.ecran();

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "bibliotheques.h"
+#include "progres.h"
 #include "signaux.h"
 #include "tableau.h"
 
@@ -125,6 +126,7 @@ bool en_enfant(const std::function<void()>& travail, std::string& resultat) {
             traiter_signal();
             return false;
         }
+        progres_attente("factorisation");
         struct pollfd pf {p[0], POLLIN, 0};
         int r = ::poll(&pf, 1, 100);
         if (r < 0 && errno == EINTR) continue;

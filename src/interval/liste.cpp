@@ -274,6 +274,7 @@ public:
                 arreter();
                 verifier_signal();
             }
+            progres_attente("comptage");
             pollfd pf{fd_, POLLIN, 0};
             int r = ::poll(&pf, 1, 100);
             if (r <= 0) continue;

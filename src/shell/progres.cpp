@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "edition.h"
 
@@ -19,7 +22,7 @@ namespace premiers {
 
 namespace progres_interne {
 bool actif = false;
-long reste = 1;
+std::atomic<bool> heure{false};
 std::int64_t fait = 0;
 const NTL::ZZ* fait_grand = nullptr;
 bool mesure = false;
@@ -42,10 +45,48 @@ int terminaux = -1;
 const char* quoi = kTable;
 NTL::ZZ cible;  // 0: not known
 bool par_table_ = false;  // the table's count is the feature's measure
-horloge::time_point debut, vu;
+horloge::time_point debut;
 bool affiche = false;
 horloge::time_point dessin;
-long pas = 1;  // calls between two looks at the clock
+
+
+// The timer thread: it raises heure every 50 ms while en_cours is set, and
+// sleeps otherwise. Its lock and condition are never destroyed, as the
+// thread may still wait on them while the program exits.
+std::atomic<bool> en_cours{false};
+std::mutex* verrou = nullptr;
+std::condition_variable* reveil = nullptr;
+bool minuterie = false;  // the thread runs
+
+void minuter() {
+    std::unique_lock<std::mutex> v(*verrou);
+    for (;;) {
+        reveil->wait(v, [] { return en_cours.load(); });
+        v.unlock();
+        std::this_thread::sleep_for(milliseconds(50));
+        if (en_cours.load()) heure.store(true, std::memory_order_relaxed);
+        v.lock();
+    }
+}
+
+void lancer_minuterie() {
+    if (verrou) {
+        std::lock_guard<std::mutex> v(*verrou);
+        en_cours = true;
+        reveil->notify_one();
+        return;
+    }
+    verrou = new std::mutex;
+    reveil = new std::condition_variable;
+    en_cours = true;
+    try {
+        std::thread(minuter).detach();
+        minuterie = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: the clock is looked at on every call.
+        heure = true;
+    }
+}
 
 // Where the measure stood when first seen in this request, for the
 // percentage.
@@ -83,17 +124,20 @@ void ecrire(const std::string& s) {
     }
 }
 
-// Where the measure and the table count stood at the last drawing (at their
-// start before the first): the rates are those of the last moments.
+// Where the measure and the table count stood a second or so ago (at their
+// start before): the rates are those of the last second, which the bursts
+// of work in blocks do not make jump from one drawing to the next.
+constexpr milliseconds kFenetre{1000};
 NTL::ZZ mesure_avant;
 horloge::time_point t_mesure_avant;
 std::int64_t rang_avant = -1;
 horloge::time_point t_rang_avant;
+std::int64_t rang_depart = -1;  // the table's count first reported
 
-// The line itself, for example
+// The line itself, at most largeur characters, for example
 //   "rang : 12000000 / 30000000 (40,0 %), 2400000 /s",
-//   "diviseur : 1299709 / 3162277660 (0,0 %), table : 100000 (+98000 /s)".
-std::string ligne(horloge::time_point maintenant) {
+//   "diviseur : 1299709 / 3162277660 (0,0 %), 5000000 /s, table : 100000 (+98000 /s)".
+std::string ligne(horloge::time_point maintenant, std::size_t largeur) {
     NTL::ZZ m = mesure_courante();
     // The feature's target goes with its own measure only.
     bool propre = mesure || par_table_;
@@ -111,22 +155,25 @@ std::string ligne(horloge::time_point maintenant) {
             s += b;
         }
     }
+    std::string r = cadence(NTL::conv<double>(m - mesure_avant), t_mesure_avant, maintenant);
+    if (!r.empty() && r != "0") s += ", " + r + " /s";
     // The table's growth is worth showing beside a measure of the
-    // feature's own, while it grows.
-    if (mesure && rang_avant >= 0 && rang > rang_avant) {
+    // feature's own, once it has grown; its pace while it grows, where the
+    // line has room.
+    if (mesure && rang_depart >= 0 && rang > rang_depart) {
         s += ", table : " + std::to_string(rang);
-        std::string r = cadence(static_cast<double>(rang - rang_avant), t_rang_avant, maintenant);
-        if (!r.empty()) s += " (+" + r + " /s)";
-    } else {
-        std::string r = cadence(NTL::conv<double>(m - mesure_avant), t_mesure_avant, maintenant);
-        if (!r.empty()) s += ", " + r + " /s";
+        std::string rt = cadence(static_cast<double>(rang - rang_avant), t_rang_avant, maintenant);
+        if (rang > rang_avant && !rt.empty() && s.size() + rt.size() + 6 <= largeur) s += " (+" + rt + " /s)";
     }
-    mesure_avant = m;
-    t_mesure_avant = maintenant;
-    if (rang >= 0) {
+    if (maintenant - t_mesure_avant >= kFenetre) {
+        mesure_avant = m;
+        t_mesure_avant = maintenant;
+    }
+    if (rang >= 0 && (rang_avant < 0 || maintenant - t_rang_avant >= kFenetre)) {
         rang_avant = rang;
         t_rang_avant = maintenant;
     }
+    if (s.size() > largeur) s.resize(largeur);
     return s;
 }
 
@@ -154,13 +201,14 @@ void rendre_echo() {
     ::tcsetattr(0, TCSANOW, &t);
 }
 
-void dessiner(horloge::time_point maintenant) {
-    std::string s = ligne(maintenant);
-    // A line longer than the terminal would wrap, and "\r" could not bring
-    // the cursor back to its start.
+// A line longer than the terminal would wrap, and "\r" could not bring the
+// cursor back to its start.
+std::size_t largeur() {
     winsize ws{};
-    std::size_t largeur = ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
-    if (s.size() > largeur) s.resize(largeur);
+    return ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
+}
+
+void dessiner(horloge::time_point maintenant, const std::string& s) {
     if (!affiche) {
         couper_echo();
         static bool une_fois = (std::atexit(progres_sortie), true);
@@ -183,19 +231,13 @@ void effacer() {
 namespace progres_interne {
 
 void point() {
-    horloge::time_point maintenant = horloge::now();
     // The calls come at very different paces (a prime computed, a candidate
-    // divided, a segment sifted), and the pace may change at once: the
-    // clock is looked at about every 50 ms, and at least every 256 calls, so
-    // that the line keeps moving when slow steps follow fast ones.
-    double ecart = std::chrono::duration<double>(maintenant - vu).count();
-    constexpr long kPasMax = 256;
-    if (ecart < 0.005) pas = std::min(2 * pas, kPasMax);
-    else pas = std::max(1L, std::min(kPasMax, static_cast<long>(static_cast<double>(pas) * 0.05 / ecart)));
-    reste = pas;
-    vu = maintenant;
+    // divided, a block of primes taken in): the timer, not their number,
+    // says when the clock is looked at.
+    if (minuterie) heure.store(false, std::memory_order_relaxed);
+    horloge::time_point maintenant = horloge::now();
     if (rang_avant < 0 && rang >= 0) {
-        rang_avant = rang;
+        rang_avant = rang_depart = rang;
         t_rang_avant = maintenant;
     }
     // The start of the measure: the feature's own once it reports one, the
@@ -208,7 +250,7 @@ void point() {
     }
     if (!mesure_vue || maintenant - debut < kAttente) return;
     if (affiche && maintenant - dessin < kRythme) return;
-    dessiner(maintenant);
+    dessiner(maintenant, ligne(maintenant, largeur()));
 }
 
 }  // namespace progres_interne
@@ -221,7 +263,7 @@ void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
     mesure = false;
     fait_grand = nullptr;
     mesure_vue = false;
-    reste = 1;
+    heure = true;
 }
 
 void progres_debut(const char* q, std::int64_t c, bool par_table) {
@@ -234,7 +276,8 @@ void progres_depart() {
     if (!terminaux) return;
     effacer();
     actif = true;
-    debut = vu = horloge::now();
+    lancer_minuterie();
+    debut = horloge::now();
     quoi = kTable;
     cible = 0;
     par_table_ = false;
@@ -242,9 +285,21 @@ void progres_depart() {
     fait_grand = nullptr;
     mesure_vue = false;
     rang = -1;
-    rang_avant = -1;
-    pas = 1;
-    reste = 1;
+    rang_avant = rang_depart = -1;
+    heure = true;
+}
+
+// For example "factorisation : 12 s", the time since the request began.
+void progres_attente(const char* q) {
+    if (!actif || !heure.load(std::memory_order_relaxed)) return;
+    if (minuterie) heure.store(false, std::memory_order_relaxed);
+    horloge::time_point maintenant = horloge::now();
+    if (maintenant - debut < kAttente) return;
+    if (affiche && maintenant - dessin < kRythme) return;
+    long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(maintenant - debut).count());
+    std::string t = std::string(q) + " : " + std::to_string(s) + " s";
+    if (t.size() > largeur()) t.resize(largeur());
+    dessiner(maintenant, t);
 }
 
 void progres_effacer() { effacer(); }
@@ -253,6 +308,7 @@ void progres_effacer() { effacer(); }
 void progres_sortie() {
     effacer();
     actif = false;
+    en_cours = false;
 }
 
 }  // namespace premiers

@@ -462,7 +462,7 @@ public:
         std::size_t u = static_cast<std::size_t>(std::upper_bound(p.begin(), p.begin() + m, borne_) - p.begin());
         if (u < m) m = u + 1;
         if (m > 0) prendre(p.data(), m, p.size(), pieces_[s].texte);
-        progres_table(np);
+        progres_table(npmax);
         lancer_ecriture();
         peut_etre_point();
         return np < rang_ && Nprem[np] <= borne_;
@@ -742,7 +742,7 @@ void positionner(Position p) {
 
 void rang_suivant() {
     verifier_signal();
-    progres_table(np);
+    progres_table(npmax);
     clos = false;
     if (np < npmax) {
         // A rank the table holds: the file's entry is the same prime.
