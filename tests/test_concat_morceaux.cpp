@@ -122,7 +122,7 @@ const std::vector<std::pair<std::string, std::string>> kIntervalles = {
     {"1", "1"},        {"2", "2"},        {"9", "11"},          {"1", "30"},
     {"99", "101"},     {"1", "1200"},     {"200", "320"},       {"2003", "2111"},
     {"3001", "3109"},  {"10000", "10312"}, {"999999", "1000001"}, {"1000000", "1000400"},
-    {"9999990", "10000200"},
+    {"9999990", "10000200"}, {"100000", "100130"},
 };
 
 // Every interval, both choices, both display modes, one search per process
@@ -184,6 +184,16 @@ TEST(Morceaux, FenetresLoinDeZero) {
     // Beyond 2^46 each number is tested on its own.
     comparer({}, {{2, "99999999999990 100000000000040 0"}, {3, "100000000000000 100000000000200 1"}},
              "autour de 10^14");
+}
+
+// Every chunk in flight merged at once: the tests of many chunks bring the
+// table in one engine run before their entries are written.
+TEST(Morceaux, MorceauxFusionnesEnsemble) {
+    Reglage r(7, 1ull << 36);
+    premiers::tout_grouper = true;
+    tout_comparer({}, "morceaux de 7 fusionnes ensemble, fichiers neufs,");
+    tout_comparer({40}, "morceaux de 7 fusionnes ensemble, 40 premiers,");
+    premiers::tout_grouper = false;
 }
 
 // Several searches one after another in one run: each starts from the table

@@ -33,6 +33,7 @@ bool recherche_rapide = true;
 std::uint64_t taille_morceau = 1 << 16;
 std::uint64_t plafond_crible = 1ull << 34;
 bool tests_en_lot = true;
+bool tout_grouper = false;
 
 namespace {
 
@@ -390,8 +391,13 @@ void par_morceaux(u64 a, u64 z) {
         // With it, the chunks after it already counted: one engine run for
         // all, however many the main thread lags behind.
         groupe.clear();
+        bool signal_vu = false;
         for (u64 q = fusionnes; q < confies; ++q) {
             Case& d = anneau[q % R];
+            if (q > fusionnes && tout_grouper && !atelier.attendre(d)) {
+                signal_vu = true;
+                break;
+            }
             if (q > fusionnes && !atelier.pret(d)) break;
             // A chunk whose worker ran out of memory waits its turn: the
             // ones before it are written out first.
@@ -402,6 +408,7 @@ void par_morceaux(u64 a, u64 z) {
             }
             groupe.push_back(&d);
         }
+        if (signal_vu) continue;
         fusionner(groupe.data(), groupe.size(), gardes);
         progres(static_cast<std::int64_t>(groupe.back()->m.b));
         fusionnes += groupe.size();

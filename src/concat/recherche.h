@@ -18,6 +18,9 @@ extern std::uint64_t plafond_crible;
 // one, number after number, as when memory is short; true: one engine run
 // per chunk brings the table as far.
 extern bool tests_en_lot;
+// true: the main thread waits for every chunk in flight and merges them all
+// at once (the chunks already counted are merged together in any case).
+extern bool tout_grouper;
 
 // Examines every N from debu to fin, leaving debu at fin + 1: w2 counts the
 // numbers kept and, in list mode, their entries are written. A number is kept
