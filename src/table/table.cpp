@@ -231,6 +231,8 @@ void verifier_tete() {
     avis("fichier " + std::string(kListe) + " abime des son debut, refait avec 2 nombres premiers.");
 }
 
+[[noreturn]] void abandon_memoire();
+
 // The count file could not be read as a number: count the whole entries that
 // follow the last one known, cut what follows them (damage, or more white
 // space than a few bytes) and write the count anew.
@@ -245,6 +247,12 @@ void recompter() {
         if (lot.entrees > 0) fin = lot.fin;
         off = lot.reprise;
     } while (lot.arret == Lot::kSuite);
+    if (lot.arret == Lot::kMemoire) {
+        // Not enough memory to read the list through: both files are left
+        // as they are, and the next run counts again.
+        NN = nfic;
+        abandon_memoire();
+    }
     // Damage, or a run of white space behind the last entry, goes with the
     // count's repair.
     std::int64_t coupe = coupe_apres(fin);
