@@ -241,11 +241,14 @@ TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
     // then says entries that are all on the disk.
     Options o;
     o.signal = SIGKILL;
+    // The input held open: a run that outpaces the test waits at its next
+    // question instead of ending.
+    o.garder_entree = true;
     o.quand = [](const std::string& d, const std::string&) {
         auto c = lire(d + "/NN2.txt");
         return c && *c != "2" && !c->empty();
     };
-    Resultat tue = lancer("2\n=50000000\n0\n0\n", o);
+    Resultat tue = lancer("2\n=50000000\n", o);
     ASSERT_EQ(tue.statut, 128 + SIGKILL);
     ASSERT_TRUE(tue.compte && tue.liste);
     long n = std::stol(*tue.compte);
@@ -298,21 +301,22 @@ TEST(FichiersSains, DeuxInstancesDansUnDossier) {
 TEST(FichiersSains, AucunVerrouPendantUneQuestion) {
     // A waits at "Nouvelle valeur de N ?": B works in the same folder at once.
     std::string d = dossier_temporaire();
-    std::atomic<bool> b_fini{false};
+    std::atomic<bool> b_fini{false}, a_demande{false};
     Resultat a;
     std::thread ta([&] {
         Options oa;
         oa.dossier = d;
         oa.garder_entree = true;
         oa.signal = SIGTERM;
-        oa.quand = [&](const std::string&, const std::string&) { return b_fini.load(); };
+        oa.quand = [&](const std::string&, const std::string& s) {
+            // The question is written once the run is closed, before the wait.
+            if (s.ends_with("Nouvelle valeur de N ? Oui [1] , Non [0] : ")) a_demande = true;
+            return b_fini.load();
+        };
         a = lancer("1\n1000003\n", oa);
     });
-    for (int k = 0; k < 2000; ++k) {
-        auto c = lire(d + "/NN2.txt");
-        if (c && *c != "2" && !c->empty()) break;
-        usleep(10000);
-    }
+    for (int k = 0; k < 12000 && !a_demande; ++k) usleep(10000);
+    EXPECT_TRUE(a_demande);
     Options ob;
     ob.dossier = d;
     ob.delai_max = 20;

@@ -94,6 +94,10 @@ TEST(ListeAbimee, BlancsSansFinDerriereLaDerniereEntree) {
         // The count promises more: the list is short, and cut as well.
         {"compte trop grand", liste_de(5) + std::string(8 << 20, '\n'), "9", "2\n=12\n0\n0\n", {kPremier12}, 5,
          12},
+        // The count is rebuilt from the entries: the white space goes with
+        // its repair, although the request reads no entry that far.
+        {"compte illisible", liste_de(5) + std::string(3000, '\n'), "x", "2\n=3\n0\n0\n",
+         {" \n \n \t 3 eme nombre premier :    [ 3 : 5 ] "}, 5, 5},
     };
     for (const Cas& c : cas) verifier(c);
 }

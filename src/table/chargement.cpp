@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -190,6 +191,7 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     std::size_t voulu = static_cast<std::size_t>(m.b + kDebord - m.s);
     if (t.n < voulu) {
         t.d.reset();
+        t.n = 0;  // until the new buffer is had
         t.d.reset(new char[voulu]);
         t.n = voulu;
     }
@@ -272,16 +274,25 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
 struct Tache {
     const std::function<void(int)>* f;
     int k;
+    std::exception_ptr erreur;
 };
 
+void faire(Tache& t) {
+    try {
+        (*t.f)(t.k);
+    } catch (...) {
+        t.erreur = std::current_exception();
+    }
+}
+
 void* lancer_tache(void* p) {
-    Tache* t = static_cast<Tache*>(p);
-    (*t->f)(t->k);
+    faire(*static_cast<Tache*>(p));
     return nullptr;
 }
 
 // f(0), ..., f(n - 1), each on a thread of its own where one can be had
-// (small stacks: the address-space limit counts them), else here.
+// (small stacks: the address-space limit counts them), else here. What one
+// of them throws (memory running short) is thrown here once all are done.
 void en_parallele(int n, const std::function<void(int)>& f) {
     if (n <= 1) {
         if (n == 1) f(0);
@@ -293,16 +304,16 @@ void en_parallele(int n, const std::function<void(int)>& f) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 1 << 20);
-    for (int k = 1; k < n; ++k) {
-        taches[k] = {&f, k};
-        lance[k] = pthread_create(&fils[k], &attr, lancer_tache, &taches[k]) == 0;
-    }
+    for (int k = 0; k < n; ++k) taches[k] = {&f, k, nullptr};
+    for (int k = 1; k < n; ++k) lance[k] = pthread_create(&fils[k], &attr, lancer_tache, &taches[k]) == 0;
     pthread_attr_destroy(&attr);
-    f(0);
+    faire(taches[0]);
     for (int k = 1; k < n; ++k) {
         if (lance[k]) pthread_join(fils[k], nullptr);
-        else f(k);
+        else faire(taches[k]);
     }
+    for (const Tache& t : taches)
+        if (t.erreur) std::rethrow_exception(t.erreur);
 }
 
 int coeurs() {
@@ -345,8 +356,15 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
         ms[k].a = off + etendue * k / nm;
         ms[k].b = off + etendue * (k + 1) / nm;
     }
-    if (tampons.size() < ms.size()) tampons.resize(ms.size());
-    en_parallele(nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); });
+    // Memory too short for the pieces' buffers or for the sieve beside them
+    // stops the load as a table without room does: nothing taken.
+    try {
+        if (tampons.size() < ms.size()) tampons.resize(ms.size());
+        en_parallele(nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); });
+    } catch (const std::bad_alloc&) {
+        lot.arret = Lot::kMemoire;
+        return lot;
+    }
 
     // Ranks for every piece; the pieces behind a word that is not a number
     // cannot be checked and lie behind the damage anyway.
@@ -385,10 +403,15 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
         }
         dest = table->donnees() + rang + 1;
     }
-    en_parallele(nm, [&](int k) {
-        Morceau& m = ms[k];
-        verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
-    });
+    try {
+        en_parallele(nm, [&](int k) {
+            Morceau& m = ms[k];
+            verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
+        });
+    } catch (const std::bad_alloc&) {
+        lot.arret = Lot::kMemoire;
+        return lot;
+    }
 
     for (Morceau& m : ms) {
         lot.entrees += m.bons;

@@ -234,8 +234,11 @@ void verifier_tete() {
     avis("fichier " + std::string(kListe) + " abime des son debut, refait avec 2 nombres premiers.");
 }
 
+[[noreturn]] void abandon_memoire();
+
 // The count file could not be read as a number: count the whole entries that
-// follow the last one known, cut what follows them and write the count anew.
+// follow the last one known, cut what follows them (damage, or more white
+// space than a few bytes) and write the count anew.
 void recompter() {
     std::int64_t n = nfic, prec = Nprem[nfic], off = offic, fin = offic;
     Lot lot;
@@ -247,7 +250,16 @@ void recompter() {
         if (lot.entrees > 0) fin = lot.fin;
         off = lot.reprise;
     } while (lot.arret == Lot::kSuite);
-    if (lot.arret != Lot::kFin) flux.tronquer(coupe_apres(fin));
+    if (lot.arret == Lot::kMemoire) {
+        // Not enough memory to read the list through: both files are left
+        // as they are, and the next run counts again.
+        NN = nfic;
+        abandon_memoire();
+    }
+    // Damage, or a run of white space behind the last entry, goes with the
+    // count's repair.
+    std::int64_t coupe = coupe_apres(fin);
+    if (lot.arret != Lot::kFin || flux.taille() > coupe) flux.tronquer(coupe);
     NN = n;
     compte_abime = false;
     ecrire_compte(n);
