@@ -95,7 +95,7 @@ inline u64 huit(const char* b) {
 // its low half below 10, so that adding 6 leaves the high half at 3; the
 // carries of that addition start at a byte that is no digit, and only reach
 // bytes behind it.
-inline unsigned digits_en_tete(u64 w) {
+inline unsigned chiffres_en_tete(u64 w) {
     constexpr u64 kHaut = 0xF0F0F0F0F0F0F0F0ull, kTrois = 0x3030303030303030ull;
     const u64 z = ((w & kHaut) ^ kTrois) | (((w + 0x0606060606060606ull) & kHaut) ^ kTrois);
     // The high bit of each byte of z that is not 0.
@@ -124,7 +124,7 @@ inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, st
         // Eight digits at a time; the 24 bytes hold 19 digits and the byte
         // behind them, or show a 20th digit.
         const u64 w0 = huit(b + q);
-        const unsigned d0 = digits_en_tete(w0);
+        const unsigned d0 = chiffres_en_tete(w0);
         e = q + d0;
         if (d0 == 0) return -1;
         u64 v;
@@ -134,7 +134,7 @@ inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, st
             v = valeur_en_tete(w0, d0);
         } else {
             const u64 w1 = huit(b + q + 8);
-            const unsigned d1 = digits_en_tete(w1);
+            const unsigned d1 = chiffres_en_tete(w1);
             v = valeur_en_tete(w0, 8);
             if (d1 < 8) {
                 k = 8 + d1;
@@ -142,7 +142,7 @@ inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, st
             } else {
                 v = v * 100000000 + valeur_en_tete(w1, 8);
                 const u64 w2 = huit(b + q + 16);
-                const unsigned d2 = digits_en_tete(w2);
+                const unsigned d2 = chiffres_en_tete(w2);
                 if (d2 > 3) {
                     e = q + 20;
                     return -1;
