@@ -6,6 +6,9 @@
 #   bash bench/comparer.sh [runs]        every comparison below (default 7 runs)
 #   SEUL=k bash bench/comparer.sh [runs] comparison k alone
 #   PREMIERS=path/to/premiers bash bench/comparer.sh
+# The program is build/premiers by default; outils/bancs.sh installs the
+# tools compared against and builds the program into build-bench/ (then
+# PREMIERS=build-bench/premiers). A Release build is what is meant.
 #
 # The comparisons, with the ratio each one aims at:
 #   1  "=50000000" from fresh files      primesieve <50M-th prime> --print > f   <= 0.3

@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -51,6 +53,15 @@ const Classes classes;
 inline bool blanc(char x) { return classes.c[static_cast<unsigned char>(x)] == 0; }
 
 #if defined(__SSE2__)
+// The bits set in x < 2^16, without the call a target lacking the
+// instruction makes for std::popcount.
+inline unsigned bits16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 // Bit i set where b[i] is white space, for the 16 bytes at b: a blank, or
 // a byte from 9 to 13 (tab, line feed, vertical tab, form feed, return).
 inline unsigned blancs16(const char* b) {
@@ -84,7 +95,7 @@ inline u64 huit(const char* b) {
 // its low half below 10, so that adding 6 leaves the high half at 3; the
 // carries of that addition start at a byte that is no digit, and only reach
 // bytes behind it.
-inline unsigned digits_en_tete(u64 w) {
+inline unsigned chiffres_en_tete(u64 w) {
     constexpr u64 kHaut = 0xF0F0F0F0F0F0F0F0ull, kTrois = 0x3030303030303030ull;
     const u64 z = ((w & kHaut) ^ kTrois) | (((w + 0x0606060606060606ull) & kHaut) ^ kTrois);
     // The high bit of each byte of z that is not 0.
@@ -107,12 +118,13 @@ constexpr u64 kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 100000
 // The entry whose first byte is b[q]: its value, or -1 when it is not 1 to
 // 19 digits of a 64-bit value ended by white space or by the end of the file;
 // e is left behind its last byte.
-std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof, std::size_t& e) {
+inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof,
+                                                              std::size_t& e) {
     if (q + 24 <= n) {
         // Eight digits at a time; the 24 bytes hold 19 digits and the byte
         // behind them, or show a 20th digit.
         const u64 w0 = huit(b + q);
-        const unsigned d0 = digits_en_tete(w0);
+        const unsigned d0 = chiffres_en_tete(w0);
         e = q + d0;
         if (d0 == 0) return -1;
         u64 v;
@@ -122,7 +134,7 @@ std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof, 
             v = valeur_en_tete(w0, d0);
         } else {
             const u64 w1 = huit(b + q + 8);
-            const unsigned d1 = digits_en_tete(w1);
+            const unsigned d1 = chiffres_en_tete(w1);
             v = valeur_en_tete(w0, 8);
             if (d1 < 8) {
                 k = 8 + d1;
@@ -130,7 +142,7 @@ std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof, 
             } else {
                 v = v * 100000000 + valeur_en_tete(w1, 8);
                 const u64 w2 = huit(b + q + 16);
-                const unsigned d2 = digits_en_tete(w2);
+                const unsigned d2 = chiffres_en_tete(w2);
                 if (d2 > 3) {
                     e = q + 20;
                     return -1;
@@ -227,7 +239,7 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
         const unsigned bl = blancs16(b + q);
         const unsigned debuts = ~bl & ((bl << 1) | (avant_blanc ? 1u : 0u)) & 0xFFFFu;
         if (debuts != 0) {
-            jetons += std::popcount(debuts);
+            jetons += bits16(debuts);
             dernier = q + static_cast<std::size_t>(std::bit_width(debuts)) - 1;
         }
         avant_blanc = (bl >> 15) != 0;
@@ -271,54 +283,63 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     m.bons = k;
 }
 
-struct Tache {
-    const std::function<void(int)>* f;
-    int k;
-    std::exception_ptr erreur;
-};
-
-void faire(Tache& t) {
-    try {
-        (*t.f)(t.k);
-    } catch (...) {
-        t.erreur = std::current_exception();
-    }
+int coeurs() {
+    unsigned h = std::thread::hardware_concurrency();
+    return h == 0 ? 1 : static_cast<int>(std::min(h, 64u));
 }
 
-void* lancer_tache(void* p) {
-    faire(*static_cast<Tache*>(p));
+struct Taches {
+    const std::function<void(int)>* f;
+    int n;
+    std::atomic<int> prochaine{0};
+    std::mutex m;
+    std::exception_ptr erreur;
+    // Takes the next task while there is one.
+    void travailler() {
+        for (;;) {
+            int k = prochaine.fetch_add(1, std::memory_order_relaxed);
+            if (k >= n) return;
+            try {
+                (*f)(k);
+            } catch (...) {
+                std::lock_guard<std::mutex> v(m);
+                if (!erreur) erreur = std::current_exception();
+            }
+        }
+    }
+};
+
+void* lancer_taches(void* p) {
+    static_cast<Taches*>(p)->travailler();
     return nullptr;
 }
 
-// f(0), ..., f(n - 1), each on a thread of its own where one can be had
-// (small stacks: the address-space limit counts them), else here. What one
-// of them throws (memory running short) is thrown here once all are done.
+// f(0), ..., f(n - 1), taken in turn by this thread and as many others as
+// there are cores where they can be had (small stacks: the address-space
+// limit counts them); the first exception comes out here, after them all.
 void en_parallele(int n, const std::function<void(int)>& f) {
     if (n <= 1) {
         if (n == 1) f(0);
         return;
     }
-    std::vector<pthread_t> fils(static_cast<std::size_t>(n));
-    std::vector<Tache> taches(static_cast<std::size_t>(n));
-    std::vector<bool> lance(static_cast<std::size_t>(n), false);
+    Taches t;
+    t.f = &f;
+    t.n = n;
+    const int nt = std::min(n, coeurs());
+    std::vector<pthread_t> fils;
+    fils.reserve(static_cast<std::size_t>(nt));
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 1 << 20);
-    for (int k = 0; k < n; ++k) taches[k] = {&f, k, nullptr};
-    for (int k = 1; k < n; ++k) lance[k] = pthread_create(&fils[k], &attr, lancer_tache, &taches[k]) == 0;
-    pthread_attr_destroy(&attr);
-    faire(taches[0]);
-    for (int k = 1; k < n; ++k) {
-        if (lance[k]) pthread_join(fils[k], nullptr);
-        else faire(taches[k]);
+    for (int k = 1; k < nt; ++k) {
+        pthread_t th;
+        if (pthread_create(&th, &attr, lancer_taches, &t) != 0) break;
+        fils.push_back(th);
     }
-    for (const Tache& t : taches)
-        if (t.erreur) std::rethrow_exception(t.erreur);
-}
-
-int coeurs() {
-    unsigned h = std::thread::hardware_concurrency();
-    return h == 0 ? 1 : static_cast<int>(std::min(h, 64u));
+    pthread_attr_destroy(&attr);
+    t.travailler();
+    for (pthread_t th : fils) pthread_join(th, nullptr);
+    if (t.erreur) std::rethrow_exception(t.erreur);
 }
 
 }  // namespace
@@ -350,7 +371,9 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
         return lot;
     }
     std::int64_t etendue = bout - off;
-    int nm = static_cast<int>(std::clamp<std::int64_t>(etendue / kMorceauMin, 1, coeurs()));
+    // A few pieces a core, taken in turn: a core slowed down by others
+    // does not hold the whole stretch back.
+    int nm = static_cast<int>(std::clamp<std::int64_t>(etendue / kMorceauMin, 1, 4 * coeurs()));
     std::vector<Morceau> ms(static_cast<std::size_t>(nm));
     for (int k = 0; k < nm; ++k) {
         ms[k].a = off + etendue * k / nm;

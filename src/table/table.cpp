@@ -584,7 +584,7 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
 // brought in ahead (np at npmax, below nfic and NN), all taken at once: the
 // same table and counters as one next rank each, up to rang or to the first
 // prime above borne. False when there is none such.
-bool ranges_d_avance(std::int64_t rang, std::int64_t borne) {
+bool rangs_d_avance(std::int64_t rang, std::int64_t borne) {
     std::int64_t fin;
     const bool charges = np == npmax;
     if (!charges) fin = std::min(npmax, rang);
@@ -612,7 +612,7 @@ bool ranges_d_avance(std::int64_t rang, std::int64_t borne) {
 
 void avancer(std::int64_t rang, std::int64_t borne) {
     while (np < rang && Nprem[np] <= borne) {
-        if (ranges_d_avance(rang, borne)) continue;
+        if (rangs_d_avance(rang, borne)) continue;
         if (np < npmax || np < NN || !calculer_en_blocs(rang, borne)) rang_suivant();
     }
 }
