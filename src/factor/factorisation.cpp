@@ -308,11 +308,24 @@ bool factoriser(const ZZ& n, Facteurs& f) {
     if (n == 1) return true;
     std::string s = texte(n);
     Decomposition d;
-    // Up to 128 bits PARI ends within milliseconds: no child is needed.
-    // Beyond, the small factors are taken out here and the rest, when it is
-    // not prime, goes to the child.
-    bool petit = NTL::NumBits(n) <= 128;
-    if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
+    std::string racine;
+    long k = 0;
+    if (flint_probable(s)) {
+        // A prime, nearly surely: the proof below settles it, and PARI,
+        // whose start alone takes milliseconds, is not needed.
+        d = {{s, 1}};
+    } else if ((k = flint_puissance(s, racine)) > 1) {
+        // A perfect power: the factorization of its root.
+        if (!factoriser(nombre(racine), f)) return false;
+        for (auto& x : f) x.e *= k;
+        return true;
+    } else {
+        // Up to 128 bits PARI ends within milliseconds: no child is needed.
+        // Beyond, the small factors are taken out here and the rest, when
+        // it is not prime, goes to the child.
+        bool petit = NTL::NumBits(n) <= 128;
+        if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
+    }
     if (!prouver(d, f, static_cast<int>(NTL::NumBits(n)))) return false;
     ranger(f);
     ZZ produit(1);
