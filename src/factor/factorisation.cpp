@@ -320,10 +320,11 @@ bool factoriser(const ZZ& n, Facteurs& f) {
         for (auto& x : f) x.e *= k;
         return true;
     } else {
-        // Up to 128 bits PARI ends within milliseconds: no child is needed.
+        // Up to 150 bits PARI ends within a tenth of a second: no child is
+        // needed.
         // Beyond, the small factors are taken out here and the rest, when
         // it is not prime, goes to the child.
-        bool petit = NTL::NumBits(n) <= 128;
+        bool petit = NTL::NumBits(n) <= 150;
         if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
     }
     if (!prouver(d, f, static_cast<int>(NTL::NumBits(n)))) return false;
