@@ -174,7 +174,7 @@ public:
         for (;;) {
             unsigned long k = tirees_++;
             if (k >= fin) return;
-            unsigned long b1 = k < kPremiers ? 2000 : k < 240 ? 11000 : 50000;
+            unsigned long b1 = k < kPremiers ? 2000 : k < 2 * kPremiers ? 11000 : 50000;
             std::string f = flint_ecm(n_, 1, b1, graine);
             if (f.empty()) continue;
             ZZ a = nombre(f), b = nombre(n_) / a;
@@ -183,9 +183,9 @@ public:
     }
 
     // The curves of the first step: a factor of up to 15 digits shows in
-    // the first 50 or so, so nine times in ten within these, a tenth of a
-    // second on every core.
-    static constexpr unsigned long kPremiers = 120;
+    // the first 50 or so on average, nearly always within these: about a
+    // tenth of a second on 15 cores for 50 digits.
+    static constexpr unsigned long kPremiers = 200;
     static constexpr unsigned long kDernier = 5000;
 
 private:
@@ -204,13 +204,15 @@ void ceder() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5); }
 //   a tenth of a second, sooner than FLINT's, whose setup alone takes longer,
 //   and the factors are too large for the curves to pay;
 // - up to 172 bits (52 digits), PARI as the way expected to win, and on the
-//   other cores, giving way to it, the curves of the first step (a small
-//   factor of a large number, which no sieve finds sooner), then FLINT's
-//   sieve with the later curves on a quarter of them;
+//   other cores the curves of the first step (a small factor of a large
+//   number, which no sieve finds sooner; a tenth of a second), then FLINT's
+//   sieve, giving way to PARI, with the later curves on a quarter of them;
 // - above, FLINT's sieve on most cores from the start, its threads paying at
 //   this size (the product of two primes of 30 digits in well under PARI's
-//   time), the curves on a quarter of them and PARI on the main thread, both
-//   giving way to the sieve.
+//   time), the curves on a quarter of them and PARI on the main thread,
+//   giving way to the others.
+// The curves never give way: on a loaded machine they would hardly run, and
+// they are the quickest way to a factor of up to 20 digits.
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
     long bits = NTL::NumBits(nombre(n));
@@ -229,17 +231,15 @@ void course_factorisation(const std::string& n) {
                 unsigned long graine = 1000003ul * (q + 1);
                 if (q == 0) {
                     if (!grand) {
-                        ceder();
                         if (ecm) c.travailler(graine, Courbes::kPremiers);
+                        ceder();  // the sieve's threads too, started here
                     }
                     Decomposition d;
                     if (flint_factoriser(n, crible, d)) publier(coder(d));
                 } else if (q <= courbes) {
-                    ceder();
                     c.travailler(graine, Courbes::kDernier);
-                } else if (!grand) {
-                    ceder();
-                    if (ecm) c.travailler(graine, Courbes::kPremiers);
+                } else if (!grand && ecm) {
+                    c.travailler(graine, Courbes::kPremiers);
                 }
             });
     } catch (...) {
