@@ -7,10 +7,14 @@
 #   CAS="2 7" bash bench/facteurs.sh          some cases only (numbered from 1)
 #   PREMIERS=path/to/premiers bash bench/facteurs.sh
 #
+#   GARDER=1 bash bench/facteurs.sh           the work folder kept
+#
 # The program's time is a whole run from a folder emptied before each run:
 # its own start-up (files created, libraries loaded) is inside it, as GP's
-# start-up is inside GP's. GP's stack may grow to 2 GB, which its factor of
-# the largest numbers needs.
+# start-up is inside GP's. Both read their answers from a pipe (the program
+# skips what a regular file holds before its first question); hyperfine
+# takes off the time of the shell that runs each. GP's stack may grow to
+# 2 GB, which its factor of the largest numbers needs.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${PREMIERS:-$racine/build/premiers}"

@@ -155,6 +155,50 @@ TEST(HorsTable, LaMemoireFixeLaFrontiere) {
     EXPECT_EQ(s.liste, a.liste);
 }
 
+TEST(HorsTable, LaFrontiereAuPlusPres) {
+    // The square of the prime of rank r takes the table to rank r exactly.
+    // Under a limit of 160 MB of address space the ranks are searched for
+    // the last one divided as always and the first one left to the library,
+    // until they are within a hundredth of each other: on the one side the
+    // output, the table and both files are those of the division, with
+    // nothing on standard error (in particular no request abandoned for
+    // memory), on the other the same line with the files untouched and the
+    // notice.
+    Options o;
+    o.limite_memoire = 160L << 20;
+    auto essai = [&](long r) {
+        SCOPED_TRACE(r);
+        long borne = 1000;
+        while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
+        Produit n = produit({{ZZ(premiers_jusqua(borne)[r - 1]), 2}});
+        auto x = lancer(reponses({dec(n.n())}), o);
+        EXPECT_EQ(x.sortie, attendu({n.ligne()}));
+        EXPECT_EQ(x.statut, 1);
+        if (x.erreur.empty()) {
+            EXPECT_EQ(x.compte, std::to_string(r));
+            EXPECT_TRUE(x.liste == liste_de(r));
+            return true;
+        }
+        EXPECT_EQ(compter(x.erreur, "Attention : "), 1) << x.erreur;
+        EXPECT_EQ(x.erreur.find("insuffisante"), std::string::npos) << x.erreur;
+        EXPECT_EQ(x.compte, "2");
+        EXPECT_EQ(x.liste, "2 3 ");
+        return false;
+    };
+    long bas = 250000, haut = 2 * bas;
+    ASSERT_TRUE(essai(bas));
+    while (essai(haut)) {
+        bas = haut;
+        haut *= 2;
+        ASSERT_LT(haut, 40000000L) << "no limit found";
+    }
+    while (haut - bas > haut / 100) {
+        long milieu = bas + (haut - bas) / 2;
+        if (essai(milieu)) bas = milieu;
+        else haut = milieu;
+    }
+}
+
 TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {
     // The product of two primes of 60 digits: no library ends it in
     // reasonable time. Ctrl-C brings the menu back, and the 0 that follows

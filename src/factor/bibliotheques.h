@@ -30,6 +30,9 @@ int flint_premier(const std::string& n);
 // A probable-prime test (BPSW): false proves n composite, true does not
 // prove it prime.
 bool flint_probable(const std::string& n);
+// A k >= 2 such that n >= 2 is a k-th power (not always the largest), its
+// root in racine; 0 when n is no perfect power.
+long flint_puissance(const std::string& n, std::string& racine);
 // A factor of the composite n found by elliptic curves with smoothness bound
 // b1, or "" when none was found. The curves come from a random state of the
 // calling thread, seeded with graine at its first call.

@@ -1,5 +1,6 @@
 // Decomposition of an integer of any size into prime factors by trial division
 // with the primes of the table, or by the libraries beyond it (choice 1).
+#include <cmath>
 #include <cstring>
 
 #include "etat.h"
@@ -174,6 +175,18 @@ std::int64_t rang_de_la_division(const Facteurs& fs, std::int64_t lim) {
     return n >= lim ? lim + 1 : n + 1;
 }
 
+// Whether the division surely ends within lim ranks whatever the factors of
+// s: it never goes past the first prime above the square root, and
+// pi(x) < 1.25506 x / ln x for x > 1 (Rosser and Schoenfeld). Then no
+// library is needed to decide, nor started.
+bool division_assuree(const ZZ& s, std::int64_t lim) {
+    ZZ r = SqrRoot(s);
+    if (NumBits(r) > 62) return false;
+    double x = NTL::conv<double>(r);
+    double pi = x < 17 ? x : 1.25506 * x / std::log(x);
+    return pi + 2 <= static_cast<double>(lim);
+}
+
 }  // namespace
 
 int decomp() {
@@ -191,13 +204,13 @@ int decomp() {
         // One engine run per N, closed before the next question: no run
         // holds the list while an answer is awaited.
         demarrer(Position::saut);
-        // The factorization comes first: it tells how far the division
-        // would take the table, and a division that memory could not hold
-        // to its end is not started. Where the libraries fail, the
-        // division runs as it stands.
+        // The factorization comes first, unless the division surely fits:
+        // it tells how far the division would take the table, and a
+        // division that memory could not hold to its end is not started.
+        // Where the libraries fail, the division runs as it stands.
         Facteurs fs;
         bool sans_table = false;
-        if (factoriser(S, fs)) {
+        if (!division_assuree(S, rang_possible()) && factoriser(S, fs)) {
             std::int64_t lim = rang_possible();
             sans_table = rang_de_la_division(fs, lim) > lim;
         }

@@ -176,7 +176,7 @@ public:
         for (;;) {
             unsigned long k = tirees_++;
             if (k >= fin) return;
-            unsigned long b1 = k < kPremiers ? 2000 : k < 240 ? 11000 : 50000;
+            unsigned long b1 = k < kPremiers ? 2000 : k < 2 * kPremiers ? 11000 : 50000;
             std::string f = flint_ecm(n_, 1, b1, graine);
             if (f.empty()) continue;
             ZZ a = nombre(f), b = nombre(n_) / a;
@@ -185,9 +185,9 @@ public:
     }
 
     // The curves of the first step: a factor of up to 15 digits shows in
-    // the first 50 or so, so nine times in ten within these, a tenth of a
-    // second on every core.
-    static constexpr unsigned long kPremiers = 120;
+    // the first 50 or so on average, nearly always within these: about a
+    // tenth of a second on 15 cores for 50 digits.
+    static constexpr unsigned long kPremiers = 200;
     static constexpr unsigned long kDernier = 5000;
 
 private:
@@ -206,13 +206,15 @@ void ceder() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5); }
 //   a tenth of a second, sooner than FLINT's, whose setup alone takes longer,
 //   and the factors are too large for the curves to pay;
 // - up to 172 bits (52 digits), PARI as the way expected to win, and on the
-//   other cores, giving way to it, the curves of the first step (a small
-//   factor of a large number, which no sieve finds sooner), then FLINT's
-//   sieve with the later curves on a quarter of them;
+//   other cores the curves of the first step (a small factor of a large
+//   number, which no sieve finds sooner; a tenth of a second), then FLINT's
+//   sieve, giving way to PARI, with the later curves on a quarter of them;
 // - above, FLINT's sieve on most cores from the start, its threads paying at
 //   this size (the product of two primes of 30 digits in well under PARI's
-//   time), the curves on a quarter of them and PARI on the main thread, both
-//   giving way to the sieve.
+//   time), the curves on a quarter of them and PARI on the main thread,
+//   giving way to the others.
+// The curves never give way: on a loaded machine they would hardly run, and
+// they are the quickest way to a factor of up to 20 digits.
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
     long bits = NTL::NumBits(nombre(n));
@@ -231,17 +233,15 @@ void course_factorisation(const std::string& n) {
                 unsigned long graine = 1000003ul * (q + 1);
                 if (q == 0) {
                     if (!grand) {
-                        ceder();
                         if (ecm) c.travailler(graine, Courbes::kPremiers);
+                        ceder();  // the sieve's threads too, started here
                     }
                     Decomposition d;
                     if (flint_factoriser(n, crible, d)) publier(coder(d));
                 } else if (q <= courbes) {
-                    ceder();
                     c.travailler(graine, Courbes::kDernier);
-                } else if (!grand) {
-                    ceder();
-                    if (ecm) c.travailler(graine, Courbes::kPremiers);
+                } else if (!grand && ecm) {
+                    c.travailler(graine, Courbes::kPremiers);
                 }
             });
     } catch (...) {
@@ -310,11 +310,25 @@ bool factoriser(const ZZ& n, Facteurs& f) {
     if (n == 1) return true;
     std::string s = texte(n);
     Decomposition d;
-    // Up to 128 bits PARI ends within milliseconds: no child is needed.
-    // Beyond, the small factors are taken out here and the rest, when it is
-    // not prime, goes to the child.
-    bool petit = NTL::NumBits(n) <= 128;
-    if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
+    std::string racine;
+    long k = 0;
+    if (flint_probable(s)) {
+        // A prime, nearly surely: the proof below settles it, and PARI,
+        // whose start alone takes milliseconds, is not needed.
+        d = {{s, 1}};
+    } else if ((k = flint_puissance(s, racine)) > 1) {
+        // A perfect power: the factorization of its root.
+        if (!factoriser(nombre(racine), f)) return false;
+        for (auto& x : f) x.e *= k;
+        return true;
+    } else {
+        // Up to 150 bits PARI ends within a tenth of a second: no child is
+        // needed.
+        // Beyond, the small factors are taken out here and the rest, when
+        // it is not prime, goes to the child.
+        bool petit = NTL::NumBits(n) <= 150;
+        if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
+    }
     if (!prouver(d, f, static_cast<int>(NTL::NumBits(n)))) return false;
     ranger(f);
     ZZ produit(1);

@@ -50,6 +50,18 @@ bool flint_probable(const std::string& n) {
     return r;
 }
 
+long flint_puissance(const std::string& n, std::string& racine) {
+    fmpz_t m, r;
+    fmpz_init(m);
+    fmpz_init(r);
+    fmpz_set_str(m, n.c_str(), 10);
+    long k = fmpz_is_perfect_power(r, m);
+    if (k > 1) racine = texte(r);
+    fmpz_clear(r);
+    fmpz_clear(m);
+    return k;
+}
+
 std::string flint_ecm(const std::string& n, unsigned long courbes, unsigned long b1, unsigned long graine) {
     // One random state per thread, seeded at its first curve: the curves
     // are drawn from GMP's generator, which FLINT's own seed leaves as is.

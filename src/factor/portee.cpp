@@ -16,7 +16,19 @@ namespace premiers {
 
 using NTL::ZZ;
 
-std::int64_t rang_possible() { return Nprem.size() - 1 + place_table(); }
+std::int64_t rang_possible() {
+    // The engine's own work while it extends the table (its blocks on every
+    // core, the list file's buffers) takes memory too: measured at about a
+    // megabyte on 15 cores, when the table's memory is counted here before
+    // the run starts. A margin of 4 MB and half a megabyte per core, and a
+    // 128th of the room, leaves the division room to end; a request that
+    // would come closer takes the library's way.
+    unsigned c = std::thread::hardware_concurrency();
+    std::int64_t marge = static_cast<std::int64_t>(((4u << 20) + (512u << 10) * (c ? c : 1)) / sizeof(std::int64_t));
+    std::int64_t place = place_table();
+    place -= place / 128 + marge;
+    return static_cast<std::int64_t>(Nprem.size()) - 1 + std::max<std::int64_t>(place, 0);
+}
 
 std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
     if (x < 2) return 0;
