@@ -152,6 +152,11 @@ TEST_F(TerminalTest, LigneEditeeEtHistoriqueEntreDeuxLancements) {
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.ligne("1");
         ASSERT_TRUE(t.attendre_question(kN));
+        // A line erased whole is still being typed.
+        t.taper("77");
+        t.touches({"C-u"});
+        t.taper("8");
+        t.touches({"BSpace"});
         t.taper("125");
         t.touches({"Left", "BSpace"});  // 15
         t.touches({"Home"});
@@ -312,7 +317,8 @@ TEST_F(TerminalTest, SortieDansUnFichier) {
 }
 
 // Ctrl-C at a question ends the program with status 130, Ctrl-D on an empty
-// line with status 1; either way the terminal is given back as it was.
+// line with status 1 (and a line erased whole does not); either way the
+// terminal is given back as it was.
 TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
     {
         Terminal t(home_);
@@ -330,8 +336,14 @@ TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1");
     ASSERT_TRUE(t.attendre_question(kN));
-    t.touches({"C-d"});
+    // Ctrl-D elsewhere in the line deletes the character under the cursor.
+    t.taper("123");
+    t.touches({"Home", "C-d", "BSpace", "End", "C-d", "BSpace"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 2"); }));
+    t.touches({"BSpace", "C-d"});
     EXPECT_EQ(t.statut(), 1);
+    // Nothing shown for it, as the terminal shows it without the editor.
+    EXPECT_NE(t.ecran().find("N ? : STATUT=1"), std::string::npos) << t.ecran();
     EXPECT_EQ(t.modes(), "icanon echo");
 }
 
