@@ -397,4 +397,35 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
     EXPECT_FALSE(vu.empty()) << "no progress line up to the bound " << borne;
 }
 
+// A factorization left to the libraries runs in a child process, which
+// reports no measure: the line says what is awaited and for how long, and is
+// gone once the result is written. The product grows until the wait is long
+// enough to show it.
+TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
+    const std::regex attente("factorisation : [0-9]+ s");
+    std::string vu;
+    for (const char* n : {"30000000000000000000000000096400000000000000000000000002233",
+                          "300000000000000000000000000000161900000000000000000000000000007301"}) {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        t.ligne(n);
+        t.attendre(
+            [&](const std::string& e) {
+                std::string d = derniere_ligne(e);
+                if (std::regex_match(d, attente)) vu = d;
+                return !vu.empty() || e.find(kEncore) != std::string::npos;
+            },
+            300);
+        ASSERT_TRUE(t.attendre([](const std::string& e) { return e.find(kEncore) != std::string::npos; }, 300));
+        if (vu.empty()) continue;
+        std::string e = t.ecran();
+        EXPECT_NE(e.find(std::string(n) + " =  ("), std::string::npos) << e;
+        EXPECT_EQ(e.find("factorisation :"), std::string::npos) << e;
+        break;
+    }
+    EXPECT_FALSE(vu.empty()) << "no waiting line";
+}
+
 }  // namespace
