@@ -155,16 +155,17 @@ bool lire_ligne(const std::string& invite, std::string& ligne) {
         }
         int n = 0;
         const char* s = el_gets(el, &n);
-        // No line comes back either when the keys typed have all been
-        // erased: the editor goes on with the next key.
         if (fin_tapee) {
+            // Ctrl-D on an empty line.
             fin_tapee = false;
             rendre_terminal();
             return false;
         }
+        // No line comes back either when the keys typed have all been
+        // erased: the editor goes on with the next key.
         if (!s) continue;
         if (n == 1 && s[0] == '\004') {
-            // Ctrl-D on an empty line.
+            // The editor's own end of file, where ~/.editrc binds a key to it.
             rendre_terminal();
             return false;
         }
