@@ -2,6 +2,9 @@
 // answers across runs, type-ahead, Ctrl-C, end of input and the progress line.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,6 +77,25 @@ public:
         for (auto& x : k) c += " " + cite(x);
         std::system(c.c_str());
     }
+    // The program's process id, -1 before it starts or after its end.
+    pid_t programme() {
+        std::string p = sortie_de(tmux_ + " display-message -p '#{pane_pid}'");
+        if (p.empty()) return -1;
+        long parent = std::stol(p);
+        // The shell's child: the process whose parent it is.
+        for (auto& d : std::filesystem::directory_iterator("/proc")) {
+            auto stat = essai::lire(d.path().string() + "/stat");
+            if (!stat) continue;
+            std::size_t q = stat->rfind(')');
+            if (q == std::string::npos) continue;
+            char etat;
+            long pp;
+            if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
+                return static_cast<pid_t>(std::stol(d.path().filename().string()));
+        }
+        return -1;
+    }
+
     // Characters typed as they stand.
     void taper(const std::string& s) { std::system((tmux_ + " send-keys -l " + cite(s)).c_str()); }
     void ligne(const std::string& s) {
@@ -152,6 +174,11 @@ TEST_F(TerminalTest, LigneEditeeEtHistoriqueEntreDeuxLancements) {
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.ligne("1");
         ASSERT_TRUE(t.attendre_question(kN));
+        // A line erased whole is still being typed.
+        t.taper("77");
+        t.touches({"C-u"});
+        t.taper("8");
+        t.touches({"BSpace"});
         t.taper("125");
         t.touches({"Left", "BSpace"});  // 15
         t.touches({"Home"});
@@ -312,7 +339,8 @@ TEST_F(TerminalTest, SortieDansUnFichier) {
 }
 
 // Ctrl-C at a question ends the program with status 130, Ctrl-D on an empty
-// line with status 1; either way the terminal is given back as it was.
+// line with status 1 (and a line erased whole does not); either way the
+// terminal is given back as it was.
 TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
     {
         Terminal t(home_);
@@ -330,8 +358,14 @@ TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1");
     ASSERT_TRUE(t.attendre_question(kN));
-    t.touches({"C-d"});
+    // Ctrl-D elsewhere in the line deletes the character under the cursor.
+    t.taper("123");
+    t.touches({"Home", "C-d", "BSpace", "End", "C-d", "BSpace"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 2"); }));
+    t.touches({"BSpace", "C-d"});
     EXPECT_EQ(t.statut(), 1);
+    // Nothing shown for it, as the terminal shows it without the editor.
+    EXPECT_NE(t.ecran().find("N ? : STATUT=1"), std::string::npos) << t.ecran();
     EXPECT_EQ(t.modes(), "icanon echo");
 }
 
@@ -354,7 +388,7 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         t.ligne("1");
         pendant();
         EXPECT_TRUE(t.attendre_texte("Il y a  "));
-        EXPECT_TRUE(t.attendre_question(kMenu));
+        EXPECT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).find(kMenu) != std::string::npos; }));
     };
     // The search must run for more than a second: its range grows until it
     // does, whatever the speed of the machine and of the search.
@@ -370,19 +404,68 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
                 if (std::regex_search(d, m, progres)) vu = d;
                 return !vu.empty() || e.find("Il y a  ") != std::string::npos;
             });
+            if (vu.empty()) return;
+            // Keys typed while the line is shown, the program held still so
+            // that they come while it is: an arrow and Backspace among them
+            // reach the next question as typed, shown by the editor only.
+            pid_t pid = t.programme();
+            ASSERT_GT(pid, 0);
+            ::kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::string pendant_l_arret = t.ecran();
+            t.taper("12");
+            t.touches({"Left", "BSpace"});
+            t.taper("3");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(t.ecran(), pendant_l_arret);
+            ::kill(pid, SIGCONT);
         });
         if (vu.empty()) continue;
         EXPECT_NE(vu.find("/ " + borne + " ("), std::string::npos) << vu;
+        ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 32"); }));
         std::string avec = t.ecran();
         EXPECT_EQ(avec.find("nombre : "), std::string::npos) << avec;
+        avec = sans_blancs_a_droite(avec);
+        avec.resize(avec.size() - 3);  // the answer typed ahead
 
         const std::string erreurs = dossier_temporaire() + "/erreurs";
         Terminal sans(home_, "2>" + erreurs);
         session(sans, borne, [] {});
-        EXPECT_EQ(avec, sans.ecran());
+        EXPECT_EQ(avec, sans_blancs_a_droite(sans.ecran()));
         EXPECT_EQ(essai::lire(erreurs), std::string());
     }
     EXPECT_FALSE(vu.empty()) << "no progress line up to the bound " << borne;
+}
+
+// A factorization left to the libraries runs in a child process, which
+// reports no measure: the line says what is awaited and for how long, and is
+// gone once the result is written. The product grows until the wait is long
+// enough to show it.
+TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
+    const std::regex attente("factorisation : [0-9]+ s");
+    std::string vu;
+    for (const char* n : {"30000000000000000000000000096400000000000000000000000002233",
+                          "300000000000000000000000000000161900000000000000000000000000007301"}) {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        t.ligne(n);
+        t.attendre(
+            [&](const std::string& e) {
+                std::string d = derniere_ligne(e);
+                if (std::regex_match(d, attente)) vu = d;
+                return !vu.empty() || e.find(kEncore) != std::string::npos;
+            },
+            300);
+        ASSERT_TRUE(t.attendre([](const std::string& e) { return e.find(kEncore) != std::string::npos; }, 300));
+        if (vu.empty()) continue;
+        std::string e = t.ecran();
+        EXPECT_NE(e.find(std::string(n) + " =  ("), std::string::npos) << e;
+        EXPECT_EQ(e.find("factorisation :"), std::string::npos) << e;
+        break;
+    }
+    EXPECT_FALSE(vu.empty()) << "no waiting line";
 }
 
 }  // namespace

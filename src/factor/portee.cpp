@@ -11,6 +11,7 @@
 #include "etat.h"
 #include "factorisation.h"
 #include "moteur.h"
+#include "progres.h"
 
 namespace premiers {
 
@@ -52,6 +53,7 @@ std::int64_t borne_du_rang(std::int64_t r) {
 }
 
 void avis_hors_table(const char* texte) {
+    progres_effacer();
     std::string ligne = std::string("Attention : ") + texte + "\n";
     ssize_t n = ::write(2, ligne.data(), ligne.size());
     (void)n;

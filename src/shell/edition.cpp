@@ -28,6 +28,22 @@ bool non_montre = false;
 
 char* donner_invite(EditLine*) { return const_cast<char*>(invite_.c_str()); }
 
+// Ctrl-D ends the input on an empty line, the screen left as the terminal
+// leaves it in its own mode (the editor's end of file would show "^D");
+// elsewhere in the line it deletes the character under the cursor.
+bool fin_tapee = false;
+unsigned char fin_ou_effacer(EditLine* e, int) {
+    const LineInfo* li = el_line(e);
+    if (li->lastchar == li->buffer) {
+        fin_tapee = true;
+        return CC_NORM;
+    }
+    if (li->cursor == li->lastchar) return CC_NORM;
+    el_cursor(e, 1);
+    el_deletestr(e, 1);
+    return CC_REFRESH;
+}
+
 // The terminal back in the mode the program found it in; also at exit, which
 // may come from a signal while a line is being edited. Ctrl-C there shows as
 // the terminal shows it in its own mode.
@@ -63,6 +79,8 @@ void preparer() {
         el_set(el, EL_BIND, k, "ed-move-to-beg", nullptr);
     for (const char* k : {"\033[F", "\033OF", "\033[4~", "\033[8~"})
         el_set(el, EL_BIND, k, "ed-move-to-end", nullptr);
+    el_set(el, EL_ADDFN, "premiers-fin", "End of input on an empty line", fin_ou_effacer);
+    el_set(el, EL_BIND, "^D", "premiers-fin", nullptr);
     hist = history_init();
     HistEvent ev;
     history(hist, &ev, H_SETSIZE, 1000);
@@ -128,15 +146,26 @@ bool lire_ligne(const std::string& invite, std::string& ligne) {
     el_set(el, EL_UNBUFFERED, 1);
     for (;;) {
         attendre_entree();
-        int n = 0;
-        const char* s = el_gets(el, &n);
-        if (!s) {
-            if (signal_recu) continue;  // the wait acts on it
-            rendre_terminal();          // the terminal is gone
+        // Standard input can be read yet holds nothing: the terminal is
+        // gone. A terminal in the editor's mode is readable only with a key
+        // in it.
+        if (en_attente() == 0) {
+            rendre_terminal();
             return false;
         }
-        if (n == 1 && s[0] == '\004') {
+        int n = 0;
+        const char* s = el_gets(el, &n);
+        if (fin_tapee) {
             // Ctrl-D on an empty line.
+            fin_tapee = false;
+            rendre_terminal();
+            return false;
+        }
+        // No line comes back either when the keys typed have all been
+        // erased: the editor goes on with the next key.
+        if (!s) continue;
+        if (n == 1 && s[0] == '\004') {
+            // The editor's own end of file, where ~/.editrc binds a key to it.
             rendre_terminal();
             return false;
         }

@@ -49,7 +49,6 @@ horloge::time_point debut;
 bool affiche = false;
 horloge::time_point dessin;
 
-
 // The timer thread: it raises heure every 50 ms while en_cours is set, and
 // sleeps otherwise. Its lock and condition are never destroyed, as the
 // thread may still wait on them while the program exits.
@@ -178,27 +177,38 @@ std::string ligne(horloge::time_point maintenant, std::size_t largeur) {
 }
 
 // While the line is on the screen the terminal's echo is off: a key typed
-// would land on the line and stay behind when it is erased. The keys are
-// kept by the terminal all the same and shown by the editor at the next
-// question.
-bool echo_coupe = false;
+// would land on the line and stay behind when it is erased. Its line mode is
+// off too, so that the keys reach the editor as they were typed (an arrow
+// and then Backspace are not taken for an escape sequence cut short). The
+// keys are kept by the terminal all the same and shown by the editor at the
+// next question.
+tcflag_t coupes = 0;  // the modes turned off, to be given back
+cc_t vmin = 1, vtime = 0;
 
 void couper_echo() {
     termios t{};
     if (::tcgetattr(0, &t) != 0 || !(t.c_lflag & ECHO)) return;
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcflag_t c = t.c_lflag & (ECHO | ICANON);
+    vmin = t.c_cc[VMIN];
+    vtime = t.c_cc[VTIME];
+    t.c_lflag &= ~c;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
     if (::tcsetattr(0, TCSANOW, &t) != 0) return;
-    echo_coupe = true;
+    coupes = c;
     frappe_cachee();
 }
 
 void rendre_echo() {
-    if (!echo_coupe) return;
-    echo_coupe = false;
+    if (!coupes) return;
     termios t{};
-    if (::tcgetattr(0, &t) != 0) return;
-    t.c_lflag |= ECHO;
-    ::tcsetattr(0, TCSANOW, &t);
+    if (::tcgetattr(0, &t) == 0) {
+        t.c_lflag |= coupes;
+        t.c_cc[VMIN] = vmin;
+        t.c_cc[VTIME] = vtime;
+        ::tcsetattr(0, TCSANOW, &t);
+    }
+    coupes = 0;
 }
 
 // A line longer than the terminal would wrap, and "\r" could not bring the
