@@ -268,19 +268,38 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     u64 haut = borne_rang(m.rang0 + m.prendre);
     if (m.dernier > m.prec && static_cast<u64>(m.dernier) < haut) haut = static_cast<u64>(m.dernier);
     primesieve::iterator it(static_cast<u64>(m.prec) + 1, haut);
-    const char* b = m.buf;
-    std::size_t q = m.q0, n = m.n, e = 0;
-    std::int64_t k = 0;
-    for (; k < m.prendre; ++k) {
+    // Everything the loop reads is held here: the stores into the table
+    // could otherwise be taken for stores into the piece or the iterator.
+    const char* const b = m.buf;
+    const std::size_t n = m.n;
+    const bool eof = m.eof;
+    const std::int64_t prendre = m.prendre;
+    const u64* premiers = nullptr;
+    std::size_t ip = 0, np = 0;
+    std::size_t q = m.q0, e = 0, fin = 0;
+    std::int64_t k = 0, valeur = 0;
+    for (; k < prendre; ++k) {
         while (q < n && blanc(b[q])) ++q;
-        std::int64_t x = lire_entree(b, q, n, m.eof, e);
-        if (x < 0 || static_cast<u64>(x) != it.next_prime()) break;
+        std::int64_t x = lire_entree(b, q, n, eof, e);
+        if (x < 0) break;
+        if (ip == np) {
+            it.generate_next_primes();
+            premiers = it.primes_;
+            np = it.size_;
+            ip = 0;
+            if (np == 0) break;
+        }
+        if (static_cast<u64>(x) != premiers[ip++]) break;
         if (dest) dest[k] = x;
-        m.valeur = x;
+        valeur = x;
         q = e;
-        m.fin = m.s + static_cast<std::int64_t>(e);
+        fin = e;
     }
     m.bons = k;
+    if (k > 0) {
+        m.valeur = valeur;
+        m.fin = m.s + static_cast<std::int64_t>(fin);
+    }
 }
 
 int coeurs() {
