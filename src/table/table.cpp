@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "chargement.h"
 #include "etat.h"
@@ -85,21 +89,33 @@ void avis(const std::string& texte) {
 // A path that is not a regular file (a FIFO, a folder, a device, a link to
 // one) would block the program or swallow its data: the program ends, the
 // path left as it is.
+void attendre_point();
+
 [[noreturn]] void refuser(const char* chemin) {
+    attendre_point();
     avis("fichier " + std::string(chemin) + " qui n'est pas un fichier ordinaire, fin du programme.");
     sortie.vider();
     std::exit(2);
 }
 
-// Opens chemin without ever waiting on it; -1 when it cannot be opened.
-int ouvrir_ordinaire(const char* chemin, int flags) {
+// Opens chemin without ever waiting on it; -1 when it cannot be opened, and
+// refus holds the path when it is not a regular file. Any thread may call it.
+int ouvrir_sans_attente(const char* chemin, int flags, std::string& refus) {
     int fd = ::open(chemin, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        refuser(chemin);
+        refus = chemin;
+        return -1;
     }
+    return fd;
+}
+
+int ouvrir_ordinaire(const char* chemin, int flags) {
+    std::string refus;
+    int fd = ouvrir_sans_attente(chemin, flags, refus);
+    if (!refus.empty()) refuser(refus.c_str());
     return fd;
 }
 
@@ -115,10 +131,10 @@ bool ecrire_tout(int fd, const std::string& contenu, std::int64_t off) {
 }
 
 // Writes contenu to a file beside chemin that is then renamed over it, so
-// that no moment leaves chemin empty or half written.
-bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque) {
+// that no moment leaves chemin empty or half written. Any thread.
+bool remplacer_fichier(const char* chemin, const std::string& contenu, bool sur_disque, std::string& refus) {
     std::string tmp = std::string(chemin) + ".nouveau";
-    int fd = ouvrir_ordinaire(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    int fd = ouvrir_sans_attente(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, refus);
     if (fd < 0) return false;
     bool ok = ecrire_tout(fd, contenu, 0) && (!sur_disque || ::fdatasync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
@@ -127,21 +143,104 @@ bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque) 
     return false;
 }
 
+bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque) {
+    std::string refus;
+    bool ok = remplacer_fichier(chemin, contenu, sur_disque, refus);
+    if (!refus.empty()) refuser(refus.c_str());
+    return ok;
+}
+
 // The count file is replaced whole. A full disk may refuse the file beside
-// it: the count is then written in place, in the blocks the file has.
-bool ecrire_compte(std::int64_t n, bool sur_disque = false) {
+// it: the count is then written in place, in the blocks the file has. Any
+// thread; refus as for ouvrir_sans_attente.
+bool ecrire_compte_fichier(std::int64_t n, bool sur_disque, std::string& refus) {
     std::string texte = std::to_string(n);
-    bool ok = remplacer(kCompte, texte, sur_disque);
-    if (!ok) {
-        int fd = ouvrir_ordinaire(kCompte, O_WRONLY);
+    bool ok = remplacer_fichier(kCompte, texte, sur_disque, refus);
+    if (!ok && refus.empty()) {
+        int fd = ouvrir_sans_attente(kCompte, O_WRONLY, refus);
         if (fd >= 0) {
             ok = ecrire_tout(fd, texte, 0) && ::ftruncate(fd, static_cast<off_t>(texte.size())) == 0 &&
                  (!sur_disque || ::fdatasync(fd) == 0);
             ok = ::close(fd) == 0 && ok;
         }
     }
+    return ok;
+}
+
+// A checkpoint's syncs, the list's and then the count's, run on a thread of
+// their own while the run goes on appending: the count it writes says only
+// entries written before the list's sync began. Nothing else touches the
+// count file, cuts or closes the list, or reads compte_disque before
+// attendre_point has taken the checkpoint in.
+std::thread fil_point;
+std::atomic<bool> point_fini{true};
+std::int64_t point_compte = 0;  // the count the checkpoint in flight writes
+bool point_ok = false;          // these two written by its thread
+std::string point_refus;
+
+void joindre_point() {
+    if (fil_point.joinable()) fil_point.join();
+}
+
+void attendre_point() {
+    if (!fil_point.joinable()) return;
+    fil_point.join();
+    if (point_ok) compte_disque = point_compte;
+    if (!point_refus.empty()) {
+        std::string c;
+        c.swap(point_refus);
+        refuser(c.c_str());
+    }
+}
+
+void sync_et_compte(int fd, std::int64_t n) {
+    ::fdatasync(fd);
+    point_ok = ecrire_compte_fichier(n, true, point_refus);
+    point_fini.store(true, std::memory_order_release);
+}
+
+// The list's entries of ranks up to n are written: their checkpoint starts.
+void lancer_point(std::int64_t n) {
+    static bool inscrit = (std::atexit(joindre_point), true);
+    (void)inscrit;
+    point_compte = n;
+    point_ok = false;
+    point_fini.store(false, std::memory_order_relaxed);
+    // The signals are left to the program's other threads.
+    sigset_t tous, avant;
+    sigfillset(&tous);
+    pthread_sigmask(SIG_BLOCK, &tous, &avant);
+    bool lance = true;
+    try {
+        fil_point = std::thread(sync_et_compte, flux.fd(), n);
+    } catch (const std::system_error&) {
+        lance = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    if (lance) return;
+    // No thread to be had: the syncs are done here.
+    sync_et_compte(flux.fd(), n);
+    if (point_ok) compte_disque = n;
+    if (!point_refus.empty()) {
+        std::string c;
+        c.swap(point_refus);
+        refuser(c.c_str());
+    }
+}
+
+bool ecrire_compte(std::int64_t n, bool sur_disque = false) {
+    attendre_point();
+    std::string refus;
+    bool ok = ecrire_compte_fichier(n, sur_disque, refus);
+    if (!refus.empty()) refuser(refus.c_str());
     if (ok) compte_disque = n;
     return ok;
+}
+
+// Every cut of the list waits for the checkpoint in flight.
+bool couper(std::int64_t off) {
+    attendre_point();
+    return flux.tronquer(off);
 }
 
 // Entries this run has appended and written out.
@@ -190,7 +289,7 @@ std::int64_t off_de(std::int64_t r) {
 // The file is damaged behind the entry of rank nfic: keep what comes before.
 void couper_apres_valides(const char* quoi) {
     std::int64_t fin = coupe_apres(offic);
-    flux.tronquer(fin);
+    couper(fin);
     avis("fichier " + std::string(kListe) + " " + quoi + ", " + std::to_string(nfic) +
          " nombres premiers gardes.");
 }
@@ -207,7 +306,7 @@ void verifier_tete() {
         off_repere = offic;
         return;
     }
-    flux.tronquer(0);
+    couper(0);
     flux.ajouter(2);
     flux.ajouter(3);
     if (!flux.ecrire_attente()) {
@@ -259,7 +358,7 @@ void recompter() {
     // Damage, or a run of white space behind the last entry, goes with the
     // count's repair.
     std::int64_t coupe = coupe_apres(fin);
-    if (lot.arret != Lot::kFin || flux.taille() > coupe) flux.tronquer(coupe);
+    if (lot.arret != Lot::kFin || flux.taille() > coupe) couper(coupe);
     NN = n;
     compte_abime = false;
     ecrire_compte(n);
@@ -293,16 +392,21 @@ std::int64_t place_disque() {
 }
 
 // A checkpoint: the entries appended so far reach the disk, then the count
-// that says them; a disk about to be full abandons the request.
+// that says them, on the checkpoint's thread; a disk about to be full
+// abandons the request. While the last one is still in flight, the next is
+// tried again at the next call.
 void point_de_reprise() {
-    t_point = horloge::now();
     flux.ecrire_attente();
     suivre_ajouts();
-    taille_point = flux.taille();
+    bool en_vol = fil_point.joinable() && !point_fini.load(std::memory_order_acquire);
+    if (!en_vol) {
+        t_point = horloge::now();
+        taille_point = flux.taille();
+    }
     if (!flux.ouvert() || flux.echec()) return;
-    if (nfic > compte_disque) {
-        ::fdatasync(flux.fd());
-        ecrire_compte(nfic, true);
+    if (!en_vol) {
+        attendre_point();
+        if (nfic > compte_disque) lancer_point(nfic);
     }
     std::int64_t place = place_disque();
     if (place == 0) abandon_disque();
@@ -339,7 +443,7 @@ bool preparer_ajout() {
         }
         std::int64_t fin = coupe_apres(offic);
         if (flux.taille() > fin) {
-            flux.tronquer(fin);
+            couper(fin);
             avis("fichier " + std::string(kListe) + " plus long que son compte, coupe apres " +
                  std::to_string(nfic) + " nombres premiers.");
         }
@@ -682,6 +786,7 @@ void ouvrir_verrouille() {
     while (::flock(flux.fd(), LOCK_EX) != 0) {
         if (errno != EINTR) return;
         if (signal_recu) {
+            attendre_point();
             flux.fermer();
             verifier_signal();
         }
@@ -689,6 +794,7 @@ void ouvrir_verrouille() {
 }
 
 void lire_compte() {
+    attendre_point();
     ouvrir_verrouille();
     int fd = ouvrir_ordinaire(kCompte, O_RDONLY);
     if (fd < 0) return;
@@ -774,6 +880,7 @@ void rangs_jusqua(std::int64_t rang) { avancer(rang, std::numeric_limits<std::in
 void rangs_au_dela(std::int64_t borne) { avancer(std::numeric_limits<std::int64_t>::max(), borne); }
 
 void cloturer() {
+    attendre_point();
     flux.ecrire_attente();
     suivre_ajouts();
     bool echec_liste = flux.echec() && !echec_signale;
@@ -790,7 +897,7 @@ void cloturer() {
                     offic = off_de(k);
                     nfic = k;
                     rang_repere = std::min(rang_repere, k);
-                    flux.tronquer(coupe_apres(offic));
+                    couper(coupe_apres(offic));
                 }
                 n = nfic;
                 echec_compte = true;
@@ -818,6 +925,7 @@ void cloturer() {
 }
 
 void fermer_liste() {
+    attendre_point();
     flux.fermer();
     liberer_tampons();
     ouvert = false;
@@ -837,6 +945,7 @@ void exiger_place(std::int64_t rang) {
     // The list file grows by the entries above those it holds, each at most
     // as long as the largest prime of the request and a blank.
     // Where there is no list to keep them in, nothing is written.
+    attendre_point();
     std::int64_t tenus = std::max({NN, npmax, compte_disque});
     if (rang > tenus && ::access(kListe, F_OK) == 0) {
         double x = static_cast<double>(rang);
@@ -847,6 +956,7 @@ void exiger_place(std::int64_t rang) {
 }
 
 void terminer_run() {
+    attendre_point();
     if (!ouvert) return;
     if (!clos) cloturer();
     fermer_liste();
