@@ -394,11 +394,17 @@ std::int64_t place_disque() {
 // A checkpoint: the entries appended so far reach the disk, then the count
 // that says them, on the checkpoint's thread; a disk about to be full
 // abandons the request. While the last one is still in flight, the next is
-// tried again at the next call.
+// tried again at the next call; one that takes longer than half a second
+// (a disk slower than the appends) is waited for, so that the work the disk
+// has not taken in stays short.
 void point_de_reprise() {
     flux.ecrire_attente();
     suivre_ajouts();
     bool en_vol = fil_point.joinable() && !point_fini.load(std::memory_order_acquire);
+    if (en_vol && horloge::now() - t_point >= std::chrono::milliseconds(500)) {
+        attendre_point();
+        en_vol = false;
+    }
     if (!en_vol) {
         t_point = horloge::now();
         taille_point = flux.taille();
@@ -588,8 +594,11 @@ private:
     // The appends are sent on their way to the disk every few megabytes,
     // without waiting for them: the next checkpoint then finds little left
     // to wait for.
+    // Not while a checkpoint's sync is in flight: the sync would wait for
+    // these writes as well, and go on as long as the appends do.
     void lancer_ecriture() {
         if (!flux.ouvert() || flux.echec()) return;
+        if (fil_point.joinable() && !point_fini.load(std::memory_order_acquire)) return;
         std::int64_t t = flux.fin_ecrite();
         if (envoye_ < 0 || t < envoye_) envoye_ = t;
         if (t - envoye_ < kEnvoi) return;
