@@ -73,6 +73,7 @@ using horloge = std::chrono::steady_clock;
 constexpr std::int64_t kOctetsPoint = 64 << 20;
 horloge::time_point t_point;
 std::int64_t taille_point = 0;
+std::int64_t nfic_point = 0;  // nfic at t_point
 // Appends between two checkpoints: at most half the room the disk has left,
 // so that a checkpoint sees the disk filling before it is full.
 std::int64_t seuil_point = kOctetsPoint;
@@ -397,20 +398,31 @@ std::int64_t place_disque() {
 // tried again at the next call; one that takes longer than half a second
 // (a disk slower than the appends) is waited for, so that the work the disk
 // has not taken in stays short.
-void point_de_reprise() {
+// A request whose end is a quarter of a second of work away writes its own
+// count soon: a checkpoint then would only hold up that end. reste: the
+// entries the request still appends, -1 when unknown.
+void point_de_reprise(std::int64_t reste) {
     flux.ecrire_attente();
     suivre_ajouts();
+    horloge::time_point maintenant = horloge::now();
     bool en_vol = fil_point.joinable() && !point_fini.load(std::memory_order_acquire);
-    if (en_vol && horloge::now() - t_point >= std::chrono::milliseconds(500)) {
+    if (en_vol && maintenant - t_point >= std::chrono::milliseconds(500)) {
         attendre_point();
         en_vol = false;
     }
-    if (!en_vol) {
-        t_point = horloge::now();
-        taille_point = flux.taille();
+    bool ecrit = flux.ouvert() && !flux.echec();
+    bool bientot = false;
+    if (!en_vol && ecrit && reste >= 0) {
+        double s = std::chrono::duration<double>(maintenant - t_point).count();
+        bientot = static_cast<double>(reste) < static_cast<double>(nfic - nfic_point) / s * 0.25;
     }
-    if (!flux.ouvert() || flux.echec()) return;
-    if (!en_vol) {
+    if (!en_vol && !bientot) {
+        t_point = maintenant;
+        taille_point = flux.taille();
+        nfic_point = nfic;
+    }
+    if (!ecrit) return;
+    if (!en_vol && !bientot) {
         attendre_point();
         if (nfic > compte_disque) lancer_point(nfic);
     }
@@ -419,10 +431,13 @@ void point_de_reprise() {
     seuil_point = std::clamp<std::int64_t>(place / 2, 64 << 10, kOctetsPoint);
 }
 
-void peut_etre_point() {
-    if (taille_point < 0) taille_point = flux.taille();
+void peut_etre_point(std::int64_t reste = -1) {
+    if (taille_point < 0) {
+        taille_point = flux.taille();
+        nfic_point = nfic;
+    }
     if (flux.taille() - taille_point >= seuil_point || horloge::now() - t_point >= std::chrono::seconds(1))
-        point_de_reprise();
+        point_de_reprise(reste);
 }
 
 // A slot for rank r; the request is abandoned when memory cannot hold it.
@@ -586,11 +601,18 @@ public:
         if (m > 0) prendre(p.data(), m, p.size(), pieces_[s].texte);
         progres_table(npmax);
         lancer_ecriture();
-        peut_etre_point();
+        peut_etre_point(reste());
         return np < rang_ && Nprem[np] <= borne_;
     }
 
 private:
+    // About how many entries are still to come.
+    std::int64_t reste() const {
+        if (rang_ < std::numeric_limits<std::int64_t>::max()) return std::max<std::int64_t>(rang_ - np, 0);
+        std::int64_t p = Nprem[np];
+        if (p >= borne_) return 0;
+        return static_cast<std::int64_t>(static_cast<double>(borne_ - p) / ln(static_cast<double>(borne_)));
+    }
     // The appends are sent on their way to the disk every few megabytes,
     // without waiting for them: the next checkpoint then finds little left
     // to wait for.
