@@ -21,7 +21,7 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "chargement.h"
@@ -214,8 +214,8 @@ void lancer_point(std::int64_t n) {
     bool lance = true;
     try {
         fil_point = std::thread(sync_et_compte, flux.fd(), n);
-    } catch (const std::system_error&) {
-        lance = false;
+    } catch (const std::exception&) {
+        lance = false;  // no thread, or no memory for one
     }
     pthread_sigmask(SIG_SETMASK, &avant, nullptr);
     if (lance) return;
