@@ -395,12 +395,12 @@ std::int64_t place_disque() {
 // A checkpoint: the entries appended so far reach the disk, then the count
 // that says them, on the checkpoint's thread; a disk about to be full
 // abandons the request. While the last one is still in flight, the next is
-// tried again at the next call; one that takes longer than half a second
+// tried again at the next call; one in flight for longer than half a second
 // (a disk slower than the appends) is waited for, so that the work the disk
-// has not taken in stays short.
-// A request whose end is a quarter of a second of work away writes its own
-// count soon: a checkpoint then would only hold up that end. reste: the
-// entries the request still appends, -1 when unknown.
+// has not taken in stays short. A request whose end is a quarter of a
+// second of work away writes its own count soon: a checkpoint then would
+// only hold up that end. reste: the entries the request still appends, -1
+// when unknown.
 void point_de_reprise(std::int64_t reste) {
     flux.ecrire_attente();
     suivre_ajouts();
