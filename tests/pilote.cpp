@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -76,7 +77,10 @@ const std::vector<long>& premiers_jusqua(long borne) {
 }
 
 std::string liste_de(long n) {
-    long borne = 100;
+    // The prime of rank n is below n (ln n + ln ln n) from n = 6 on: one
+    // sieve is enough.
+    double x = static_cast<double>(n);
+    long borne = n < 6 ? 100 : static_cast<long>(x * (std::log(x) + std::log(std::log(x)))) + 100;
     while (static_cast<long>(premiers_jusqua(borne).size()) < n) borne *= 2;
     const auto& p = premiers_jusqua(borne);
     std::string s;

@@ -263,6 +263,22 @@ TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
     EXPECT_EQ(fichiers_coherents(r), n + 5);
 }
 
+TEST(FichiersSains, SigtermApresUnPointDeRepriseLaisseDesFichiersDAccord) {
+    // SIGTERM once a checkpoint has been written, the next one often still
+    // reaching the disk: the program ends with the count saying exactly the
+    // entries of the list, all of them the first primes.
+    Options o;
+    o.signal = SIGTERM;
+    o.garder_entree = true;
+    o.quand = [](const std::string& d, const std::string&) {
+        auto c = lire(d + "/NN2.txt");
+        return c && *c != "2" && !c->empty();
+    };
+    Resultat r = lancer("2\n=20000000\n", o);
+    EXPECT_EQ(r.statut, 128 + SIGTERM);
+    EXPECT_GT(fichiers_coherents(r), 2);
+}
+
 TEST(FichiersSains, DeuxInstancesDansUnDossier) {
     // B starts while A lists two million primes: B waits for A's run, says
     // so once, then takes up what A appended and goes on from there. A is held still, lock in hand,
