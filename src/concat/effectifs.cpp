@@ -71,15 +71,6 @@ inline u32 effectif(u64 x, int nd, int m, const Niveaux& nv, const VueCrible& c,
     return s;
 }
 
-int chiffres_de(u64 x) {
-    int n = 1;
-    while (x >= 10) {
-        x /= 10;
-        ++n;
-    }
-    return n;
-}
-
 void ecrire_entree(std::string& t, u64 n, u32 w) {
     char b[48];
     char* e = std::to_chars(b, b + 24, n).ptr;

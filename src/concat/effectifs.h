@@ -15,6 +15,16 @@ namespace premiers {
 // in 64 bits.
 inline constexpr std::uint64_t kFinRapide = 10000000000000000000ull;
 
+// The number of decimal digits of x (1 for 0).
+inline int chiffres_de(std::uint64_t x) {
+    int n = 1;
+    while (x >= 10) {
+        x /= 10;
+        ++n;
+    }
+    return n;
+}
+
 // The splits of every number of [a, b], all with the same digit count.
 struct Morceau {
     std::uint64_t a = 0, b = 0;

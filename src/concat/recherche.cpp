@@ -332,15 +332,6 @@ void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
     }
 }
 
-int chiffres_de(u64 x) {
-    int n = 1;
-    while (x >= 10) {
-        x /= 10;
-        ++n;
-    }
-    return n;
-}
-
 void par_morceaux(u64 a, u64 z) {
     const unsigned nt = std::max(1u, std::thread::hardware_concurrency());
     CriblePieces crible(std::min<u64>(plafond_crible, z + 1));
