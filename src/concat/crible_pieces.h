@@ -48,7 +48,6 @@ public:
     // signal arrived during the work.
     bool couvrir(std::uint64_t n, std::uint64_t budget);
     VueCrible vue() const { return {mots_, fin_}; }
-    std::uint64_t plafond() const { return plafond_; }
 
 private:
     std::uint64_t* mots_ = nullptr;
