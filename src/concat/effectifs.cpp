@@ -82,10 +82,6 @@ void ecrire_entree(std::string& t, u64 n, u32 w) {
     t.append(b, e);
 }
 
-}  // namespace
-
-namespace {
-
 template <bool sature>
 void calculer(Morceau& m, int choix, const std::atomic<bool>& arret) {
     thread_local Niveaux nv;
