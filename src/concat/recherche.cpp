@@ -379,24 +379,24 @@ void par_morceaux(u64 a, u64 z) {
         if (fusionnes == confies) break;
         Case& c = anneau[fusionnes % R];
         if (!atelier.attendre(c)) continue;
+        if (c.echec) {
+            atelier.arreter();
+            throw std::bad_alloc();
+        }
         // With it, the chunks after it already counted: one engine run for
         // all, however many the main thread lags behind.
         groupe.clear();
+        groupe.push_back(&c);
         bool signal_vu = false;
-        for (u64 q = fusionnes; q < confies; ++q) {
+        for (u64 q = fusionnes + 1; q < confies; ++q) {
             Case& d = anneau[q % R];
-            if (q > fusionnes && tout_grouper && !atelier.attendre(d)) {
+            if (tout_grouper && !atelier.attendre(d)) {
                 signal_vu = true;
                 break;
             }
-            if (q > fusionnes && !atelier.pret(d)) break;
             // A chunk whose worker ran out of memory waits its turn: the
             // ones before it are written out first.
-            if (d.echec && q > fusionnes) break;
-            if (d.echec) {
-                atelier.arreter();
-                throw std::bad_alloc();
-            }
+            if (!atelier.pret(d) || d.echec) break;
             groupe.push_back(&d);
         }
         if (signal_vu) continue;
