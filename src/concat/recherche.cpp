@@ -273,19 +273,17 @@ private:
 // did.
 void fusionner_un_a_un(const Morceau& m) {
     std::size_t e = 0, ecrit = 0;
-    if (static_cast<u128>(m.b) >= carre_atteint()) {
-        for (u64 x = m.a;;) {
-            u128 c = carre_atteint();
-            if (c > m.b) break;
-            if (x < c) x = static_cast<u64>(c);
-            std::size_t f = ecrit;
-            while (e < m.nombres.size() && m.a + m.nombres[e] < x) f = m.fins[e++];
-            if (f > ecrit) sortie << std::string_view(m.texte.data() + ecrit, f - ecrit);
-            ecrit = f;
-            tests_de(x, m.crible);
-            if (x == m.b) break;
-            ++x;
-        }
+    for (u64 x = m.a;;) {
+        u128 c = carre_atteint();
+        if (c > m.b) break;
+        if (x < c) x = static_cast<u64>(c);
+        std::size_t f = ecrit;
+        while (e < m.nombres.size() && m.a + m.nombres[e] < x) f = m.fins[e++];
+        if (f > ecrit) sortie << std::string_view(m.texte.data() + ecrit, f - ecrit);
+        ecrit = f;
+        tests_de(x, m.crible);
+        if (x == m.b) break;
+        ++x;
     }
     if (ecrit < m.texte.size()) sortie << std::string_view(m.texte.data() + ecrit, m.texte.size() - ecrit);
 }
