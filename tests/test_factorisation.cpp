@@ -10,29 +10,12 @@
 #include <csignal>
 #include <sstream>
 
-#include "commun.h"
+#include "decomposition.h"
 
 using namespace essai;
 using NTL::ZZ;
 
 namespace {
-
-const std::string kBandeau =
-    "\n" + std::string(107, '_') + " \n \n \t *****  DECOMPOSITION D'UN ENTIER N EN FACTEURS PREMIERS.  ***** ";
-const std::string kN = " \n \n \n \t N ? : ";
-const std::string kEncore = "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ";
-
-std::string attendu(const std::vector<std::string>& resultats) {
-    std::string s = menu() + kBandeau;
-    for (const auto& r : resultats) s += kN + " \n \n \t " + r + kEncore;
-    return s + menu();
-}
-
-std::string reponses(const std::vector<std::string>& ns) {
-    std::string s = "1";
-    for (std::size_t q = 0; q < ns.size(); ++q) s += (q ? " 1 " : " ") + ns[q];
-    return s + " 0 0";
-}
 
 std::string dec(const ZZ& x) {
     std::ostringstream o;

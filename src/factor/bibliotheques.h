@@ -2,6 +2,7 @@
 // decimal strings: PARI (factoring, proven primality) and FLINT (sieve).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limit
 // Proven primality of n >= 2 (APRCL beyond 64 bits): 1 prime, 0 composite,
 // -1 when PARI could not conclude.
 int pari_premier(const std::string& n);
+// Threads a library may start: the machine's cores, fewer when the memory
+// the process may still take could not hold this many bytes for each.
+int fils_possibles(std::uint64_t octets_par_fil);
 // Only in a child process about to factor: PARI's stack may grow to this.
 void pari_agrandir(std::size_t octets);
 

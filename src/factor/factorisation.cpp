@@ -42,13 +42,18 @@ std::string texte(const ZZ& x) {
 
 ZZ nombre(const std::string& s) { return NTL::conv<ZZ>(s.c_str()); }
 
-// Threads a child may start: the machine's cores, fewer when the memory the
-// process may take could not hold their stacks.
-int coeurs() {
+}  // namespace
+
+int fils_possibles(std::uint64_t octets_par_fil) {
     unsigned c = std::thread::hardware_concurrency();
-    std::uint64_t m = memoire_libre() / (32ull << 20);
+    std::uint64_t m = memoire_libre() / octets_par_fil;
     return static_cast<int>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(c ? c : 1, m)));
 }
+
+namespace {
+
+// Threads a child may start, each with its stack.
+int coeurs() { return fils_possibles(32ull << 20); }
 
 // ---------------------------------------------------------------------------
 // The child process. Its work ends with publier, from whichever of its threads

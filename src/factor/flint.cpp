@@ -15,50 +15,43 @@ std::string texte(const fmpz_t x) {
     flint_free(s);
     return t;
 }
+
+// A FLINT integer for the span of a call, read from decimal or zero.
+struct Entier {
+    fmpz_t v;
+    Entier() { fmpz_init(v); }
+    explicit Entier(const std::string& n) : Entier() { fmpz_set_str(v, n.c_str(), 10); }
+    ~Entier() { fmpz_clear(v); }
+    Entier(const Entier&) = delete;
+    Entier& operator=(const Entier&) = delete;
+};
 }  // namespace
 
 bool flint_factoriser(const std::string& n, int fils, Decomposition& f) {
     flint_set_num_threads(fils);
-    fmpz_t m;
-    fmpz_init(m);
-    fmpz_set_str(m, n.c_str(), 10);
+    Entier m(n);
     fmpz_factor_t d;
     fmpz_factor_init(d);
-    fmpz_factor(d, m);
+    fmpz_factor(d, m.v);
     f.clear();
     for (slong q = 0; q < d->num; ++q) f.emplace_back(texte(d->p + q), static_cast<long>(d->exp[q]));
     fmpz_factor_clear(d);
-    fmpz_clear(m);
     return true;
 }
 
 int flint_premier(const std::string& n) {
-    fmpz_t m;
-    fmpz_init(m);
-    fmpz_set_str(m, n.c_str(), 10);
-    int r = fmpz_is_prime(m);
-    fmpz_clear(m);
+    int r = fmpz_is_prime(Entier(n).v);
     return r < 0 ? -1 : r;
 }
 
 bool flint_probable(const std::string& n) {
-    fmpz_t m;
-    fmpz_init(m);
-    fmpz_set_str(m, n.c_str(), 10);
-    bool r = fmpz_is_probabprime(m);
-    fmpz_clear(m);
-    return r;
+    return fmpz_is_probabprime(Entier(n).v);
 }
 
 long flint_puissance(const std::string& n, std::string& racine) {
-    fmpz_t m, r;
-    fmpz_init(m);
-    fmpz_init(r);
-    fmpz_set_str(m, n.c_str(), 10);
-    long k = fmpz_is_perfect_power(r, m);
-    if (k > 1) racine = texte(r);
-    fmpz_clear(r);
-    fmpz_clear(m);
+    Entier m(n), r;
+    long k = fmpz_is_perfect_power(r.v, m.v);
+    if (k > 1) racine = texte(r.v);
     return k;
 }
 
@@ -79,15 +72,11 @@ std::string flint_ecm(const std::string& n, unsigned long courbes, unsigned long
         gmp_randseed_ui(etat.s->gmp_state, graine);
         etat.pret = true;
     }
-    fmpz_t m, x;
-    fmpz_init(m);
-    fmpz_init(x);
-    fmpz_set_str(m, n.c_str(), 10);
+    Entier m(n), x;
     std::string r;
-    if (fmpz_factor_ecm(x, courbes, b1, 100 * b1, etat.s, m) && fmpz_cmp_ui(x, 1) > 0 && fmpz_cmp(x, m) < 0)
-        r = texte(x);
-    fmpz_clear(x);
-    fmpz_clear(m);
+    if (fmpz_factor_ecm(x.v, courbes, b1, 100 * b1, etat.s, m.v) && fmpz_cmp_ui(x.v, 1) > 0 &&
+        fmpz_cmp(x.v, m.v) < 0)
+        r = texte(x.v);
     return r;
 }
 

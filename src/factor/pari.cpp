@@ -2,11 +2,7 @@
 // decimal strings; PARI's errors are caught and it never writes anything.
 #include <pari/pari.h>
 
-#include <algorithm>
-#include <thread>
-
 #include "bibliotheques.h"
-#include "tableau.h"
 
 namespace premiers {
 
@@ -28,9 +24,7 @@ void preparer() {
     pari_init_opts(8u << 20, 1u << 18, INIT_DFTm);
     pariOut = &silence;
     pariErr = &silence;
-    unsigned long c = std::thread::hardware_concurrency();
-    unsigned long m = static_cast<unsigned long>(memoire_libre() / (64ull << 20));
-    pari_mt_nbthreads = std::max(1ul, std::min(c ? c : 1ul, m));
+    pari_mt_nbthreads = static_cast<unsigned long>(fils_possibles(64ull << 20));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "bibliotheques.h"
 #include "etat.h"
 #include "factorisation.h"
 #include "moteur.h"
@@ -38,9 +39,7 @@ std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
     // pi(x) > x / ln x from x = 17 on: a bound far above lim needs no count.
     if (d >= 17 && d / std::log(d) > 1.000001 * static_cast<double>(lim) + 10) return lim + 1;
     // primecount's threads, each with a stack, within the memory left.
-    unsigned c = std::thread::hardware_concurrency();
-    std::int64_t m = static_cast<std::int64_t>(memoire_libre() / (32ull << 20));
-    primecount::set_num_threads(static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(c ? c : 1, m))));
+    primecount::set_num_threads(fils_possibles(32ull << 20));
     std::int64_t n = primecount::pi(NTL::conv<long>(x));
     return n > lim ? lim + 1 : n;
 }

@@ -1,0 +1,32 @@
+// The texts of the decomposition (main-menu choice 1) as the program writes
+// them, and the answers that drive it through a list of N.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commun.h"
+
+namespace essai {
+
+inline const std::string kBandeau =
+    "\n" + std::string(107, '_') + " \n \n \t *****  DECOMPOSITION D'UN ENTIER N EN FACTEURS PREMIERS.  ***** ";
+inline const std::string kN = " \n \n \n \t N ? : ";
+inline const std::string kEncore = "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ";
+
+// The whole output of one run: choice 1, then each N with its result line.
+inline std::string attendu(const std::vector<std::string>& resultats) {
+    std::string s = menu() + kBandeau;
+    for (const auto& r : resultats) s += kN + " \n \n \t " + r + kEncore;
+    return s + menu();
+}
+
+// Choice 1, each N (with a yes to the next one between them), then no and
+// the end of the program.
+inline std::string reponses(const std::vector<std::string>& ns) {
+    std::string s = "1";
+    for (std::size_t q = 0; q < ns.size(); ++q) s += (q ? " 1 " : " ") + ns[q];
+    return s + " 0 0";
+}
+
+}  // namespace essai
