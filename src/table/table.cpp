@@ -295,6 +295,18 @@ void couper_apres_valides(const char* quoi) {
          " nombres premiers gardes.");
 }
 
+// The list cut down to its first n entries, which end at off, with n entries
+// counted in the count file.
+void tete_refaite(std::int64_t n, std::int64_t off) {
+    nfic = n;
+    offic = off;
+    rang_repere = n;
+    off_repere = off;
+    NN = n;
+    compte_abime = false;
+    ecrire_compte(n);
+}
+
 void verifier_tete() {
     std::int64_t a1v = 0, a2v = 0;
     flux.lire_depuis(0);
@@ -313,24 +325,12 @@ void verifier_tete() {
     if (!flux.ecrire_attente()) {
         // Not even the head could be written (a full disk): the list is
         // empty, and so is the count.
-        nfic = 0;
-        offic = 0;
-        rang_repere = 0;
-        off_repere = 0;
-        NN = 0;
-        compte_abime = false;
-        ecrire_compte(0);
+        tete_refaite(0, 0);
         echec_signale = true;
         avis("fichier " + std::string(kListe) + " abime des son debut, ecriture impossible, 0 nombres premiers gardes.");
         return;
     }
-    nfic = 2;
-    offic = 3;
-    rang_repere = 2;
-    off_repere = 3;
-    NN = 2;
-    compte_abime = false;
-    ecrire_compte(2);
+    tete_refaite(2, 3);
     avis("fichier " + std::string(kListe) + " abime des son debut, refait avec 2 nombres premiers.");
 }
 
