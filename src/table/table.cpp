@@ -183,15 +183,20 @@ void joindre_point() {
     if (fil_point.joinable()) fil_point.join();
 }
 
-void attendre_point() {
-    if (!fil_point.joinable()) return;
-    fil_point.join();
+// The outcome of a checkpoint done: the count it wrote, or the path it refused.
+void prendre_point() {
     if (point_ok) compte_disque = point_compte;
     if (!point_refus.empty()) {
         std::string c;
         c.swap(point_refus);
         refuser(c.c_str());
     }
+}
+
+void attendre_point() {
+    if (!fil_point.joinable()) return;
+    fil_point.join();
+    prendre_point();
 }
 
 void sync_et_compte(int fd, std::int64_t n) {
@@ -221,12 +226,7 @@ void lancer_point(std::int64_t n) {
     if (lance) return;
     // No thread to be had: the syncs are done here.
     sync_et_compte(flux.fd(), n);
-    if (point_ok) compte_disque = n;
-    if (!point_refus.empty()) {
-        std::string c;
-        c.swap(point_refus);
-        refuser(c.c_str());
-    }
+    prendre_point();
 }
 
 bool ecrire_compte(std::int64_t n, bool sur_disque = false) {
