@@ -698,7 +698,6 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
     if (plafond <= static_cast<std::uint64_t>(p)) return false;
     // A block in flight holds some 2^15 primes and their text, 2 MiB at
     // most: within a sixteenth of the memory left, two per core.
-    unsigned w = coeurs();
     std::unique_ptr<Pages> pages;
     if (rang < std::numeric_limits<std::int64_t>::max() && rang >= Nprem.size()) {
         bool tient = true;
@@ -709,9 +708,9 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
         }
         if (tient) pages = std::make_unique<Pages>(Nprem.size(), rang);
     }
-    std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (2 << 20), 1));
+    std::size_t fenetre = fenetre_pour(2 << 20);
     Blocs b(rang, borne, static_cast<std::uint64_t>(p) + 1, plafond, fenetre, pages.get());
-    en_ordre(b, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
+    en_ordre(b, fenetre);
     return true;
 }
 
