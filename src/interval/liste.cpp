@@ -399,12 +399,10 @@ void cribler_reste(std::int64_t lo, std::int64_t hi, Decompte& decompte) {
         }
         // A piece in flight is some 2^17 primes of at most 24 bytes of text:
         // 3 MiB; two per core, within a sixteenth of the memory left.
-        unsigned w = coeurs();
-        std::size_t fenetre =
-            std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (3 << 20), 1));
+        std::size_t fenetre = fenetre_pour(3 << 20);
         Listage l(ulo, uhi, fenetre);
         try {
-            en_ordre(l, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
+            en_ordre(l, fenetre);
         } catch (const std::bad_alloc&) {
             fait = l.fait();
             throw;

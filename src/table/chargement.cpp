@@ -24,8 +24,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
+
+#include "parallele.h"
 
 namespace premiers {
 
@@ -302,10 +303,9 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     }
 }
 
-int coeurs() {
-    unsigned h = std::thread::hardware_concurrency();
-    return h == 0 ? 1 : static_cast<int>(std::min(h, 64u));
-}
+// The machine's cores, at most 64: they bound the pieces of a stretch and
+// the stretch itself.
+int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
 struct Taches {
     const std::function<void(int)>* f;
@@ -344,7 +344,7 @@ void en_parallele(int n, const std::function<void(int)>& f) {
     Taches t;
     t.f = &f;
     t.n = n;
-    const int nt = std::min(n, coeurs());
+    const int nt = std::min(n, coeurs_lot());
     std::vector<pthread_t> fils;
     fils.reserve(static_cast<std::size_t>(nt));
     pthread_attr_t attr;
@@ -366,7 +366,7 @@ void en_parallele(int n, const std::function<void(int)>& f) {
 void liberer_tampons() { tampons.clear(); }
 
 std::int64_t lot_max() {
-    std::int64_t m = static_cast<std::int64_t>(coeurs()) * kMorceauMax;
+    std::int64_t m = static_cast<std::int64_t>(coeurs_lot()) * kMorceauMax;
     std::int64_t libre = static_cast<std::int64_t>(std::min<u64>(memoire_libre() / 4, 1ull << 40));
     return std::max<std::int64_t>(std::min(m, libre), 64 << 10);
 }
@@ -392,7 +392,7 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     std::int64_t etendue = bout - off;
     // A few pieces a core, taken in turn: a core slowed down by others
     // does not hold the whole stretch back.
-    int nm = static_cast<int>(std::clamp<std::int64_t>(etendue / kMorceauMin, 1, 4 * coeurs()));
+    int nm = static_cast<int>(std::clamp<std::int64_t>(etendue / kMorceauMin, 1, 4 * coeurs_lot()));
     std::vector<Morceau> ms(static_cast<std::size_t>(nm));
     for (int k = 0; k < nm; ++k) {
         ms[k].a = off + etendue * k / nm;

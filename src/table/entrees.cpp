@@ -98,10 +98,9 @@ void entrees_liste(std::int64_t de, std::int64_t a) {
     // A piece in flight is 16 Ki entries of at most 64 bytes: 1 MiB, small
     // enough to stay in the caches between the core that formats it and the
     // write.
-    unsigned w = coeurs();
-    std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (1 << 20), 1));
+    std::size_t fenetre = fenetre_pour(1 << 20);
     Entrees e(de, a, fenetre);
-    en_ordre(e, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
+    en_ordre(e, fenetre);
 }
 
 }  // namespace premiers

@@ -4,12 +4,15 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "tableau.h"
 
 namespace premiers {
 
@@ -73,8 +76,13 @@ void* lancer(void* c) {
 
 }  // namespace
 
-void en_ordre(EnOrdre& t, std::size_t fenetre, unsigned nb) {
+std::size_t fenetre_pour(std::uint64_t octets) {
+    return std::min<std::size_t>(2 * coeurs(), std::max<std::uint64_t>(memoire_libre() / 16 / octets, 1));
+}
+
+void en_ordre(EnOrdre& t, std::size_t fenetre) {
     if (fenetre == 0) fenetre = 1;
+    const unsigned nb = static_cast<unsigned>(std::min<std::size_t>(coeurs(), fenetre));
     Chantier c(t, fenetre);
     std::vector<pthread_t> fils;
     pthread_attr_t attr;

@@ -183,15 +183,20 @@ void joindre_point() {
     if (fil_point.joinable()) fil_point.join();
 }
 
-void attendre_point() {
-    if (!fil_point.joinable()) return;
-    fil_point.join();
+// The outcome of a checkpoint done: the count it wrote, or the path it refused.
+void prendre_point() {
     if (point_ok) compte_disque = point_compte;
     if (!point_refus.empty()) {
         std::string c;
         c.swap(point_refus);
         refuser(c.c_str());
     }
+}
+
+void attendre_point() {
+    if (!fil_point.joinable()) return;
+    fil_point.join();
+    prendre_point();
 }
 
 void sync_et_compte(int fd, std::int64_t n) {
@@ -221,12 +226,7 @@ void lancer_point(std::int64_t n) {
     if (lance) return;
     // No thread to be had: the syncs are done here.
     sync_et_compte(flux.fd(), n);
-    if (point_ok) compte_disque = n;
-    if (!point_refus.empty()) {
-        std::string c;
-        c.swap(point_refus);
-        refuser(c.c_str());
-    }
+    prendre_point();
 }
 
 bool ecrire_compte(std::int64_t n, bool sur_disque = false) {
@@ -295,6 +295,18 @@ void couper_apres_valides(const char* quoi) {
          " nombres premiers gardes.");
 }
 
+// The list cut down to its first n entries, which end at off, with n entries
+// counted in the count file.
+void tete_refaite(std::int64_t n, std::int64_t off) {
+    nfic = n;
+    offic = off;
+    rang_repere = n;
+    off_repere = off;
+    NN = n;
+    compte_abime = false;
+    ecrire_compte(n);
+}
+
 void verifier_tete() {
     std::int64_t a1v = 0, a2v = 0;
     flux.lire_depuis(0);
@@ -313,24 +325,12 @@ void verifier_tete() {
     if (!flux.ecrire_attente()) {
         // Not even the head could be written (a full disk): the list is
         // empty, and so is the count.
-        nfic = 0;
-        offic = 0;
-        rang_repere = 0;
-        off_repere = 0;
-        NN = 0;
-        compte_abime = false;
-        ecrire_compte(0);
+        tete_refaite(0, 0);
         echec_signale = true;
         avis("fichier " + std::string(kListe) + " abime des son debut, ecriture impossible, 0 nombres premiers gardes.");
         return;
     }
-    nfic = 2;
-    offic = 3;
-    rang_repere = 2;
-    off_repere = 3;
-    NN = 2;
-    compte_abime = false;
-    ecrire_compte(2);
+    tete_refaite(2, 3);
     avis("fichier " + std::string(kListe) + " abime des son debut, refait avec 2 nombres premiers.");
 }
 
@@ -698,7 +698,6 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
     if (plafond <= static_cast<std::uint64_t>(p)) return false;
     // A block in flight holds some 2^15 primes and their text, 2 MiB at
     // most: within a sixteenth of the memory left, two per core.
-    unsigned w = coeurs();
     std::unique_ptr<Pages> pages;
     if (rang < std::numeric_limits<std::int64_t>::max() && rang >= Nprem.size()) {
         bool tient = true;
@@ -709,9 +708,9 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
         }
         if (tient) pages = std::make_unique<Pages>(Nprem.size(), rang);
     }
-    std::size_t fenetre = std::min<std::size_t>(2 * w, std::max<std::uint64_t>(memoire_libre() / 16 / (2 << 20), 1));
+    std::size_t fenetre = fenetre_pour(2 << 20);
     Blocs b(rang, borne, static_cast<std::uint64_t>(p) + 1, plafond, fenetre, pages.get());
-    en_ordre(b, fenetre, static_cast<unsigned>(std::min<std::size_t>(w, fenetre)));
+    en_ordre(b, fenetre);
     return true;
 }
 
