@@ -3,10 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -65,5 +68,22 @@ inline int compte(const std::string& s, const std::string& motif) {
     for (std::size_t q = s.find(motif); q != std::string::npos; q = s.find(motif, q + motif.size())) ++n;
     return n;
 }
+
+// In a namespace of their own: a test with a checker of the same name for
+// files of its own does not see these.
+namespace coherence {
+
+// The count is a plain number n and the list holds the first n primes.
+inline long fichiers_coherents(const std::optional<std::string>& liste, const std::optional<std::string>& cpt) {
+    EXPECT_TRUE(cpt && liste);
+    if (!cpt || !liste) return -1;
+    EXPECT_TRUE(std::regex_match(*cpt, std::regex("[0-9]+"))) << *cpt;
+    long n = std::stol(*cpt);
+    EXPECT_TRUE(*liste == liste_de(n)) << "compte " << n << ", liste de " << liste->size() << " octets";
+    return n;
+}
+inline long fichiers_coherents(const Resultat& r) { return fichiers_coherents(r.liste, r.compte); }
+
+}  // namespace coherence
 
 }  // namespace essai

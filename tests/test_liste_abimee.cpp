@@ -7,18 +7,9 @@
 #include "commun.h"
 
 using namespace essai;
+using namespace essai::coherence;
 
 namespace {
-
-// The count is a plain number n and the list holds the first n primes.
-long fichiers_coherents(const Resultat& r) {
-    EXPECT_TRUE(r.compte && r.liste);
-    if (!r.compte || !r.liste) return -1;
-    EXPECT_TRUE(std::regex_match(*r.compte, std::regex("[0-9]+"))) << *r.compte;
-    long n = std::stol(*r.compte);
-    EXPECT_TRUE(*r.liste == liste_de(n)) << "compte " << n << ", liste de " << r.liste->size() << " octets";
-    return n;
-}
 
 struct Cas {
     const char* quoi;
