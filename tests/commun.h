@@ -86,4 +86,19 @@ inline long fichiers_coherents(const Resultat& r) { return fichiers_coherents(r.
 
 }  // namespace coherence
 
+// The dialogue of the primes between two bounds; in a namespace of their own
+// too, as other tests have texts of these names.
+namespace intervalle {
+
+inline const std::string kInf = "\n \t Limite inferieure ? : ";
+inline const std::string kSup = "\n \t Limite superieure ? : ";
+inline const std::string kAff = "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ";
+inline const std::string kEntete = " \n \n \t  Entre ces limites, les nombres premiers sont : ";
+
+inline std::string ligne_compte(long long n) {
+    return " \n \n \t  Il y a  " + std::to_string(n) + "  nombres premiers entre ces limites. \n \n \n ";
+}
+
+}  // namespace intervalle
+
 }  // namespace essai
