@@ -69,6 +69,21 @@ inline int compte(const std::string& s, const std::string& motif) {
     return n;
 }
 
+// A valid list with blanks of its own, run with these answers: read as it
+// is, never rewritten, no notice, and `vu` in the output.
+inline void lue_sans_reecriture(const std::string& liste, const std::string& cpt, const std::string& entree,
+                                const std::string& vu) {
+    Options o;
+    o.liste = liste;
+    o.compte = cpt;
+    Resultat r = lancer(entree, o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, o.liste);
+    EXPECT_EQ(r.compte, cpt);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_NE(r.sortie.find(vu), std::string::npos);
+}
+
 // In a namespace of their own: a test with a checker of the same name for
 // files of its own does not see these.
 namespace coherence {
