@@ -3,10 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -65,5 +68,52 @@ inline int compte(const std::string& s, const std::string& motif) {
     for (std::size_t q = s.find(motif); q != std::string::npos; q = s.find(motif, q + motif.size())) ++n;
     return n;
 }
+
+// A valid list with blanks of its own, run with these answers: read as it
+// is, never rewritten, no notice, and `vu` in the output.
+inline void lue_sans_reecriture(const std::string& liste, const std::string& cpt, const std::string& entree,
+                                const std::string& vu) {
+    Options o;
+    o.liste = liste;
+    o.compte = cpt;
+    Resultat r = lancer(entree, o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, o.liste);
+    EXPECT_EQ(r.compte, cpt);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_NE(r.sortie.find(vu), std::string::npos);
+}
+
+// In a namespace of their own: a test with a checker of the same name for
+// files of its own does not see these.
+namespace coherence {
+
+// The count is a plain number n and the list holds the first n primes.
+inline long fichiers_coherents(const std::optional<std::string>& liste, const std::optional<std::string>& cpt) {
+    EXPECT_TRUE(cpt && liste);
+    if (!cpt || !liste) return -1;
+    EXPECT_TRUE(std::regex_match(*cpt, std::regex("[0-9]+"))) << *cpt;
+    long n = std::stol(*cpt);
+    EXPECT_TRUE(*liste == liste_de(n)) << "compte " << n << ", liste de " << liste->size() << " octets";
+    return n;
+}
+inline long fichiers_coherents(const Resultat& r) { return fichiers_coherents(r.liste, r.compte); }
+
+}  // namespace coherence
+
+// The dialogue of the primes between two bounds; in a namespace of their own
+// too, as other tests have texts of these names.
+namespace intervalle {
+
+inline const std::string kInf = "\n \t Limite inferieure ? : ";
+inline const std::string kSup = "\n \t Limite superieure ? : ";
+inline const std::string kAff = "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ";
+inline const std::string kEntete = " \n \n \t  Entre ces limites, les nombres premiers sont : ";
+
+inline std::string ligne_compte(long long n) {
+    return " \n \n \t  Il y a  " + std::to_string(n) + "  nombres premiers entre ces limites. \n \n \n ";
+}
+
+}  // namespace intervalle
 
 }  // namespace essai

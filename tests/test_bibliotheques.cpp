@@ -14,18 +14,11 @@
 #include "listage.h"
 
 using namespace essai;
+using namespace essai::intervalle;
 
 namespace {
 
-const std::string kInf = "\n \t Limite inferieure ? : ";
-const std::string kSup = "\n \t Limite superieure ? : ";
-const std::string kAff = "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ";
-const std::string kEntete = " \n \n \t  Entre ces limites, les nombres premiers sont : ";
 constexpr long long kMax = 9223372036854775807LL;
-
-std::string ligne_compte(long long n) {
-    return " \n \n \t  Il y a  " + std::to_string(n) + "  nombres premiers entre ces limites. \n \n \n ";
-}
 
 const std::string kDialogue = " \n " + kInf + " \n  " + kSup + kAff;
 

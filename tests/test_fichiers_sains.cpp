@@ -16,6 +16,7 @@
 #include "commun.h"
 
 using namespace essai;
+using namespace essai::coherence;
 
 namespace {
 
@@ -32,17 +33,6 @@ long premier_de_rang(long r) {
     while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
     return premiers_jusqua(borne)[r - 1];
 }
-
-// The count is a plain number n and the list holds the first n primes.
-long fichiers_coherents(const std::optional<std::string>& liste, const std::optional<std::string>& cpt) {
-    EXPECT_TRUE(cpt && liste);
-    if (!cpt || !liste) return -1;
-    EXPECT_TRUE(std::regex_match(*cpt, std::regex("[0-9]+"))) << *cpt;
-    long n = std::stol(*cpt);
-    EXPECT_TRUE(*liste == liste_de(n)) << "compte " << n << ", liste de " << liste->size() << " octets";
-    return n;
-}
-long fichiers_coherents(const Resultat& r) { return fichiers_coherents(r.liste, r.compte); }
 
 // The number in "..., N nombres premiers gardes" of the last notice.
 long gardes(const std::string& erreur) {

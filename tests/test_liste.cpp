@@ -9,17 +9,9 @@
 #include "commun.h"
 
 using namespace essai;
+using namespace essai::intervalle;
 
 namespace {
-
-const std::string kInf = "\n \t Limite inferieure ? : ";
-const std::string kSup = "\n \t Limite superieure ? : ";
-const std::string kAff = "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ";
-const std::string kEntete = " \n \n \t  Entre ces limites, les nombres premiers sont : ";
-
-std::string ligne_compte(long n) {
-    return " \n \n \t  Il y a  " + std::to_string(n) + "  nombres premiers entre ces limites. \n \n \n ";
-}
 
 // Primes up to at least x.
 const std::vector<long>& jusqua(long x) {

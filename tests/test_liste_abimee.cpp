@@ -7,18 +7,9 @@
 #include "commun.h"
 
 using namespace essai;
+using namespace essai::coherence;
 
 namespace {
-
-// The count is a plain number n and the list holds the first n primes.
-long fichiers_coherents(const Resultat& r) {
-    EXPECT_TRUE(r.compte && r.liste);
-    if (!r.compte || !r.liste) return -1;
-    EXPECT_TRUE(std::regex_match(*r.compte, std::regex("[0-9]+"))) << *r.compte;
-    long n = std::stol(*r.compte);
-    EXPECT_TRUE(*r.liste == liste_de(n)) << "compte " << n << ", liste de " << r.liste->size() << " octets";
-    return n;
-}
 
 struct Cas {
     const char* quoi;
@@ -105,15 +96,7 @@ TEST(ListeAbimee, BlancsSansFinDerriereLaDerniereEntree) {
 TEST(ListeAbimee, QuelquesBlancsEnFinRestentValides) {
     // A few line ends behind the last entry, white space of every kind between
     // entries: a valid list, read as it is and never rewritten.
-    Options o;
-    o.liste = "2\n3\t5  7\r\n11\n\n13\v17\f19\n\n\n";
-    o.compte = "8";
-    Resultat r = lancer("2\n=8\n0\n0\n", o);
-    EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.liste, o.liste);
-    EXPECT_EQ(r.compte, "8");
-    EXPECT_EQ(r.erreur, "");
-    EXPECT_NE(r.sortie.find("[ 8 : 19 ]"), std::string::npos);
+    lue_sans_reecriture("2\n3\t5  7\r\n11\n\n13\v17\f19\n\n\n", "8", "2\n=8\n0\n0\n", "[ 8 : 19 ]");
 }
 
 TEST(ListeAbimee, UneLongueListeAbimeeLoinDeSonDebut) {

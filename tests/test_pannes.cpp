@@ -155,15 +155,7 @@ TEST(Pannes, FichiersAbimesReparesEtReponsesJustes) {
 }
 
 TEST(Pannes, FichierSainAuxBlancsVariesJamaisReecrit) {
-    Options o;
-    o.liste = "2\n3\t5  7\r\n11\n\n13\n";
-    o.compte = "6";
-    Resultat r = lancer("2\n=6\n0\n0\n", o);
-    EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(r.liste, o.liste);
-    EXPECT_EQ(r.compte, "6");
-    EXPECT_EQ(r.erreur, "");
-    EXPECT_NE(r.sortie.find("[ 6 : 13 ]"), std::string::npos);
+    lue_sans_reecriture("2\n3\t5  7\r\n11\n\n13\n", "6", "2\n=6\n0\n0\n", "[ 6 : 13 ]");
 }
 
 TEST(Pannes, DisquePleinPendantLesAjouts) {

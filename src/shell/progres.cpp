@@ -314,8 +314,11 @@ void progres_attente(const char* q) {
 
 void progres_effacer() { effacer(); }
 
-// Also at exit, which may come from a signal while the line is shown.
+// Also at exit, which may come from a signal while the line is shown. Called
+// at every writing out of standard output: a flag test while no line may be
+// drawn, as neither the line nor the timer runs then.
 void progres_sortie() {
+    if (!actif) return;
     effacer();
     actif = false;
     en_cours = false;
