@@ -5,6 +5,8 @@
 # Usage: bench/concat_cote_a_cote.sh ANCIEN NOUVEAU [runs] [answers...]
 set -euo pipefail
 ancien="$1"; nouveau="$2"; n="${3:-5}"; shift 3 || true
+# Each run starts in a folder of its own: the two paths are made absolute.
+ancien="$(realpath "$ancien")"; nouveau="$(realpath "$nouveau")"
 [ $# -gt 0 ] || set -- "4 2 1 1000000 0 0 0" "4 3 1 1000000 0 0 0"
 dossier="$(mktemp -d)"
 trap 'rm -rf "$dossier"' EXIT
