@@ -18,12 +18,15 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "bibliotheques.h"
+#include "courbes.h"
 #include "progres.h"
 #include "signaux.h"
 #include "tableau.h"
@@ -131,7 +134,7 @@ bool en_enfant(const std::function<void()>& travail, std::string& resultat) {
             traiter_signal();
             return false;
         }
-        progres_attente("factorisation");
+        progres_attente(attente_courante());
         struct pollfd pf {p[0], POLLIN, 0};
         int r = ::poll(&pf, 1, 100);
         if (r < 0 && errno == EINTR) continue;
@@ -205,6 +208,69 @@ private:
 // its pace.
 void ceder() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5); }
 
+// The first factor found by the curves ends the child with n split in two
+// (or as a square): the parent proves each part and factors again the one
+// that is not prime.
+void publier_facteur(const std::string& n, const std::string& f) {
+    if (f.empty()) return;
+    ZZ a = nombre(f), b = nombre(n) / a;
+    if (a > b) std::swap(a, b);
+    publier(a == b ? coder({{texte(a), 2}}) : coder({{texte(a), 1}, {texte(b), 1}}));
+}
+
+// Beyond this many digits no sieve here would end within hours: the curves
+// alone have a chance, on every core, for as long as it takes.
+constexpr long kCribleMax = 100;
+
+// Above 172 bits: first GMP-ECM's curves on every core, the schedule's levels
+// in turn, as far as the size of n makes them pay. As the best factoring
+// programs do, the curves go to factors of 4/13 of the digits of n (30
+// digits for a number of 100): their expected cost is then a small part of
+// the sieve's (at 80 digits, well under a hundredth; see
+// bench/facteurs.sh), while a factor of that size would come out of them
+// far sooner than out of the sieve. Then, as below 172 bits, the sieve on
+// most cores, the curves going on to the next levels on a quarter of them,
+// PARI on the main thread giving way to the others. Beyond kCribleMax
+// digits the curves never stop.
+void course_courbes(const std::string& n) {
+    // A power: its root, which the curves would not see sooner than its
+    // factors.
+    std::string racine;
+    if (long k = flint_puissance(n, racine); k > 1) publier(coder({{racine, k}}));
+    long chiffres = static_cast<long>(n.size());
+    bool crible = chiffres <= kCribleMax;
+    Recherche r(n, crible ? static_cast<double>(chiffres) * 4 / 13 : std::numeric_limits<double>::infinity());
+    int c = coeurs();
+    {
+        std::vector<std::thread> t;
+        try {
+            for (int q = 1; q < c; ++q) t.emplace_back([&] { publier_facteur(n, r.chercher(!crible)); });
+        } catch (...) {
+        }
+        publier_facteur(n, r.chercher(!crible));
+        for (auto& x : t) x.join();
+    }
+    r.annoncer_crible();
+    int aides = c - 1;
+    int courbes = aides >= 3 ? std::max(1, aides / 4) : 0;
+    int cribleurs = std::max(1, aides - courbes);
+    std::vector<std::thread> t;
+    try {
+        for (int q = 0; q < aides && q <= courbes; ++q)
+            t.emplace_back([&, q] {
+                if (q > 0) publier_facteur(n, r.chercher(true));
+                Decomposition d;
+                if (flint_factoriser(n, cribleurs, d)) publier(coder(d));
+            });
+    } catch (...) {
+    }
+    ceder();
+    Decomposition d;
+    if (pari_factoriser(n, d)) publier(coder(d));
+    for (auto& x : t) x.join();
+    _exit(1);
+}
+
 // In the child, several ways at once, the first to finish giving the result,
 // chosen by size from measures against each other:
 // - below 150 bits (45 digits), PARI alone: its quadratic sieve ends within
@@ -214,10 +280,11 @@ void ceder() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5); }
 //   other cores the curves of the first step (a small factor of a large
 //   number, which no sieve finds sooner; a tenth of a second), then FLINT's
 //   sieve, giving way to PARI, with the later curves on a quarter of them;
-// - above, FLINT's sieve on most cores from the start, its threads paying at
-//   this size (the product of two primes of 30 digits in well under PARI's
-//   time), the curves on a quarter of them and PARI on the main thread,
-//   giving way to the others.
+// - above, GMP-ECM's curves first, then FLINT's sieve on most cores, its
+//   threads paying at this size (the product of two primes of 30 digits in
+//   well under PARI's time), and PARI on the main thread, giving way to the
+//   others (course_courbes, which ends the child). A prime, which comes
+//   here only when the parent's proof failed, goes to the sieve and PARI.
 // The curves never give way: on a loaded machine they would hardly run, and
 // they are the quickest way to a factor of up to 20 digits.
 void course_factorisation(const std::string& n) {
@@ -228,6 +295,7 @@ void course_factorisation(const std::string& n) {
     // A prime comes here only when the parent's own factorization failed:
     // the curves would find nothing.
     bool ecm = aides >= 1 && !flint_probable(n);
+    if (grand && !flint_probable(n)) course_courbes(n);
     int courbes = ecm && aides >= 3 ? std::max(1, aides / 4) : 0;
     int crible = std::max(1, aides - courbes);
     Courbes c(n);
@@ -258,9 +326,32 @@ void course_factorisation(const std::string& n) {
     _exit(1);
 }
 
+// The factorizations the child found in this run of the program, kept so
+// that a number asked again is not searched again: a few hundred bytes each,
+// forgotten all at once past kConnues.
+std::map<std::string, Decomposition>& connues() {
+    static std::map<std::string, Decomposition> m;
+    return m;
+}
+constexpr std::size_t kConnues = 1000;
+
 bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
+    if (auto it = connues().find(n); it != connues().end()) {
+        d = it->second;
+        return true;
+    }
     std::string t;
-    return en_enfant([&] { course_factorisation(n); }, t) && decoder(t, d);
+    // What the curves did on n earlier in this run (a request stopped by
+    // Ctrl-C, say) is not done again; what they do now is kept, whatever
+    // ends the child.
+    reprendre(n);
+    bool fait = en_enfant([&] { course_factorisation(n); }, t) && decoder(t, d);
+    retenir(n);
+    if (!fait) return false;
+    for (const auto& x : d) transmettre(n, x.first);
+    if (connues().size() >= kConnues) connues().clear();
+    connues()[n] = d;
+    return true;
 }
 
 // Merges the proven factors into ascending order, equal primes together.
