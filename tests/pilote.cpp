@@ -157,6 +157,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
             struct rlimit rl{static_cast<rlim_t>(o.limite_memoire), static_cast<rlim_t>(o.limite_memoire)};
             setrlimit(RLIMIT_AS, &rl);
         }
+        if (!o.tmpdir.empty()) setenv("TMPDIR", o.tmpdir.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         execl(exe, exe, static_cast<char*>(nullptr));

@@ -29,6 +29,7 @@ struct Options {
     bool sans_entree = false;           // started with standard input closed
     long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
+    std::string tmpdir;                 // TMPDIR of the program (empty: the tests' own)
 };
 
 // A memory control group (version 1) of the given limit, for one run; empty

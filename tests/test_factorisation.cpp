@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
+#include "../src/factor/courbes.h"
 #include "decomposition.h"
 
 using namespace essai;
@@ -213,4 +215,126 @@ TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {
         EXPECT_EQ(r.liste, "2 3 ");
         EXPECT_EQ(r.compte, "2");
     }
+}
+
+TEST(Courbes, UnFacteurQueSeulesLesCourbesTrouvent) {
+    // Beyond 100 digits nothing but the curves runs: every line here comes
+    // from them. A factor found splits the number in two, each part proven
+    // or searched again (the second case takes two factors out in turn; the
+    // third has small factors too, taken out before the child).
+    std::vector<Produit> cas = {
+        produit({{premier_de(16), 1}, {premier_de(110), 1}}),
+        produit({{premier_de(15), 1}, {premier_de(17), 1}, {premier_de(100), 1}}),
+        produit({{ZZ(3), 2}, {ZZ(65537), 1}, {premier_de(16), 1}, {premier_de(105), 1}}),
+    };
+    std::vector<std::string> ns, lignes;
+    for (const auto& c : cas) {
+        ns.push_back(dec(c.n()));
+        lignes.push_back(c.ligne());
+    }
+    auto r = lancer(reponses(ns));
+    EXPECT_EQ(r.sortie, attendu(lignes));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(compter(r.erreur, "Attention : "), static_cast<long>(cas.size())) << r.erreur;
+    EXPECT_EQ(compter(r.erreur, "\n"), static_cast<long>(cas.size()));
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+}
+
+TEST(Courbes, LeCribleFinitCeQueLesCourbesNeTrouventPas) {
+    // Two primes of 26 and 27 digits: the curves stop at factors of about 16
+    // digits for a number of 53 and find nothing, the sieve ends it. The
+    // same number asked again in the run gets the same line without a new
+    // search.
+    Produit p = produit({{premier_de(26), 1}, {premier_de(27), 1}});
+    auto r = lancer(reponses({dec(p.n()), dec(p.n())}));
+    EXPECT_EQ(r.sortie, attendu({p.ligne(), p.ligne()}));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(compter(r.erreur, "Attention : "), 2) << r.erreur;
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+}
+
+TEST(Courbes, CtrlCPendantLesCourbes) {
+    // A factor of 45 digits in 155: the curves search on. Ctrl-C brings the
+    // menu back within a second, the child and its folder gone; SIGTERM
+    // ends the program the same way.
+    std::string n = dec(premier_de(45) * premier_de(110));
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        std::string tmp = dossier_temporaire();
+        Options o;
+        o.tmpdir = tmp;
+        o.signal = sig;
+        bool dossier_vu = false;
+        // The child works in a folder of its own under TMPDIR: once it is
+        // there, the curves run.
+        o.quand = [&](const std::string&, const std::string& s) {
+            if (s.find(kN) == std::string::npos) return false;
+            std::error_code ec;
+            dossier_vu = !std::filesystem::is_empty(tmp, ec);
+            return dossier_vu;
+        };
+        o.delai_max = 60;
+        auto r = lancer("1 " + n + " 0", o);
+        EXPECT_TRUE(dossier_vu);
+        if (sig == SIGINT) {
+            EXPECT_EQ(r.sortie, menu() + kBandeau + kN + "\n" + menu());
+            EXPECT_EQ(r.statut, 1);
+        } else {
+            EXPECT_EQ(r.sortie, menu() + kBandeau + kN);
+            EXPECT_EQ(r.statut, 128 + SIGTERM);
+        }
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.liste, "2 3 ");
+        EXPECT_EQ(r.compte, "2");
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
+    }
+}
+
+TEST(Courbes, CeQueLesCourbesOntFaitNestPasRefait) {
+    // What the curves did on a number is kept for the rest of the run: a
+    // later search resumes after it, and a factor of the number inherits it.
+    // Two primes of 40 digits: no curve of these levels finds either.
+    std::string n = dec(premier_de(40) * premier_de(41));
+    using premiers::kPaliers;
+    premiers::Releve& r = premiers::reprendre(n);
+    {
+        premiers::Recherche c(n, 15);
+        EXPECT_EQ(c.chercher(), "");
+    }
+    EXPECT_EQ(r.faites[0], kPaliers[0].courbes);
+    EXPECT_EQ(r.faites[1], 0u);
+    EXPECT_EQ(r.palier, 15);
+    premiers::retenir(n);
+
+    // Again up to 15 digits: nothing is left to do.
+    premiers::Releve& s = premiers::reprendre(n);
+    EXPECT_EQ(s.faites[0], kPaliers[0].courbes);
+    EXPECT_EQ(s.tour, 1u);
+    EXPECT_EQ(s.palier, 0);
+    {
+        premiers::Recherche c(n, 15);
+        EXPECT_EQ(c.chercher(), "");
+    }
+    EXPECT_EQ(s.palier, 0);  // no curve run
+    // Up to 16 digits: a fifth of the next level only.
+    {
+        premiers::Recherche c(n, 16);
+        EXPECT_EQ(c.chercher(), "");
+    }
+    unsigned long cinquieme = (kPaliers[1].courbes + 4) / 5;
+    EXPECT_EQ(s.faites[0], kPaliers[0].courbes);
+    EXPECT_EQ(s.faites[1], cinquieme);
+    premiers::retenir(n);
+
+    // A part of n starts where n was.
+    std::string partie = dec(premier_de(40) * premier_de(40));
+    premiers::transmettre(n, partie);
+    premiers::Releve& t = premiers::reprendre(partie);
+    EXPECT_EQ(t.faites[0], kPaliers[0].courbes);
+    EXPECT_EQ(t.faites[1], cinquieme);
+    EXPECT_EQ(t.tour, 0u);
+    premiers::retenir(partie);
 }

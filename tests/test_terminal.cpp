@@ -442,7 +442,8 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
 // gone once the result is written. The product grows until the wait is long
 // enough to show it.
 TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
-    const std::regex attente("factorisation : [0-9]+ s");
+    // Beyond 172 bits the line also names the search under way.
+    const std::regex attente("factorisation[^:]* : [0-9]+ s");
     std::string vu;
     for (const char* n : {"30000000000000000000000000096400000000000000000000000002233",
                           "300000000000000000000000000000161900000000000000000000000000007301"}) {
@@ -462,7 +463,7 @@ TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
         if (vu.empty()) continue;
         std::string e = t.ecran();
         EXPECT_NE(e.find(std::string(n) + " =  ("), std::string::npos) << e;
-        EXPECT_EQ(e.find("factorisation :"), std::string::npos) << e;
+        EXPECT_FALSE(std::regex_search(e, std::regex("factorisation[^:\n]* : [0-9]+ s"))) << e;
         break;
     }
     EXPECT_FALSE(vu.empty()) << "no waiting line";

@@ -94,8 +94,8 @@ const char* attente_courante() {
     const Releve& r = partage();
     int c = r.palier;
     if (c == 0) return "factorisation";
-    t = std::string(r.crible ? "crible et courbes elliptiques" : "courbes elliptiques") + ", facteurs de " +
-        std::to_string(c) + " chiffres";
+    t = std::string(r.crible ? "factorisation, crible et courbes elliptiques" : "factorisation, courbes elliptiques") +
+        " (facteurs de " + std::to_string(c) + " chiffres)";
     return t.c_str();
 }
 
