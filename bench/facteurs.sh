@@ -4,10 +4,16 @@
 # that alternate the two, medians and ratios per case and for the sum.
 #
 #   bash bench/facteurs.sh [rounds]           every case
-#   CAS="2 7" bash bench/facteurs.sh          some cases only (numbered from 1)
+#   CAS="2 7" bash bench/facteurs.sh          some cases only (numbered from 1;
+#                                             9 and 10, of 70 and 80 digits, only so)
 #   PREMIERS=path/to/premiers bash bench/facteurs.sh
 #
 #   GARDER=1 bash bench/facteurs.sh           the work folder kept
+#   ANCIEN=path/to/old/premiers bash bench/facteurs.sh
+#                                             an earlier build in the same rounds
+#
+#   MODE=courbes bash bench/facteurs.sh       a factor of p digits times a large
+#                                             prime, against GMP-ECM's ecm (below)
 #
 # The program's time is a whole run from a folder emptied before each run:
 # its own start-up (files created, libraries loaded) is inside it, as GP's
@@ -21,16 +27,21 @@ exe="${PREMIERS:-$racine/build/premiers}"
 tours="${1:-5}"
 tmp="$(mktemp -d)"
 trap '[[ -n "${GARDER:-}" ]] || rm -rf "$tmp"' EXIT
+if [[ "${MODE:-}" == courbes ]]; then
+    source "$racine/bench/courbes.sh"
+    exit 0
+fi
 
 # The numbers, from primes drawn by GP from a fixed seed: the same at every run.
 noms=("p*q, 12 digits each" "p*q, 20 digits each" "p*q, 25 digits each" "p*q, 30 digits each"
       "a 30-digit prime" "p^2, p the first prime above 2^64" "50 digits with a 15-digit factor"
-      "2^7 3^5 p25 p40")
+      "2^7 3^5 p25 p40" "p*q, 35 digits each" "p*q, 40 digits each")
 mapfile -t nombres < <(gp -q -f <<'GP'
 setrand(20261231);
 P(d) = nextprime(10^(d-1) + random(9 * 10^(d-1)));
 print(P(12) * P(12)); print(P(20) * P(20)); print(P(25) * P(25)); print(P(30) * P(30));
 print(P(30)); print(nextprime(2^64)^2); print(P(15) * P(35)); print(2^7 * 3^5 * P(25) * P(40));
+print(P(35) * P(35)); print(P(40) * P(40));
 GP
 )
 
@@ -69,22 +80,31 @@ for c in $cas; do
     runs=$((ms < 100 ? 10 : ms < 1000 ? 3 : 1))
     prog="cd '$d' && cat '$tmp/entree' | '$exe' >/dev/null 2>&1"
     gpc="cat '$tmp/entree_gp' | gp -q -f >/dev/null 2>&1"
+    anc=""
+    [[ -n "${ANCIEN:-}" ]] && anc="cd '$d' && cat '$tmp/entree' | '$ANCIEN' >/dev/null 2>&1"
     for ((t = 0; t < tours; ++t)); do
-        if ((t % 2 == 0)); then ordre=("$prog" "$gpc"); else ordre=("$gpc" "$prog"); fi
+        # The order turns at every round.
+        ordre=("$prog" "$gpc")
+        [[ -n "$anc" ]] && ordre+=("$anc")
+        for ((k = 0; k < t % ${#ordre[@]}; ++k)); do ordre=("${ordre[@]:1}" "${ordre[0]}"); done
         hyperfine -i --runs "$runs" --warmup $((t == 0 ? 1 : 0)) --style none \
             --prepare "rm -rf '$d' && mkdir '$d'" --export-json "$tmp/t$t.json" \
-            "${ordre[0]}" "${ordre[1]}" >/dev/null 2>&1
+            "${ordre[@]}" >/dev/null 2>&1
     done
-    python3 - "$c" "${noms[$((c - 1))]}" "${#n}" "$prog" "$tmp" "$tours" "$resume" <<'PY'
+    python3 - "$c" "${noms[$((c - 1))]}" "${#n}" "$prog" "$tmp" "$tours" "$resume" "$anc" <<'PY'
 import json, statistics, sys
-c, nom, chiffres, prog, tmp, tours, resume = sys.argv[1:]
-a, b = [], []
+c, nom, chiffres, prog, tmp, tours, resume, anc = sys.argv[1:]
+a, b, o = [], [], []
 for t in range(int(tours)):
     for r in json.load(open(f"{tmp}/t{t}.json"))["results"]:
-        (a if r["command"] == prog else b).extend(r["times"])
+        (a if r["command"] == prog else o if anc and r["command"] == anc else b).extend(r["times"])
 ma, mb = statistics.median(a), statistics.median(b)
-print(f"{c}. {nom} ({chiffres} digits): program {ma * 1000:.1f} ms, gp {mb * 1000:.1f} ms, "
-      f"ratio {ma / mb:.2f} ({len(a)} runs each)")
+l = (f"{c}. {nom} ({chiffres} digits): program {ma * 1000:.1f} ms, gp {mb * 1000:.1f} ms, "
+     f"ratio {ma / mb:.2f} ({len(a)} runs each)")
+if o:
+    mo = statistics.median(o)
+    l += f"; earlier build {mo * 1000:.1f} ms, ratio to it {ma / mo:.2f}"
+print(l)
 open(resume, "a").write(f"{ma} {mb}\n")
 PY
 done

@@ -1,0 +1,123 @@
+# Sourced by bench/facteurs.sh with MODE=courbes: a prime factor of p digits
+# times a prime cofactor, the program against GMP-ECM's `ecm` command on one
+# core running the program's schedule (each level's expected curves at its
+# B1, in turn) until it finds the factor.
+#
+#   MODE=courbes CHIFFRES="20 25 30" COFACTEURS="100 199" NOMBRES=3 bash bench/facteurs.sh
+#
+# A cofactor of 199 stands for the largest the program takes: N of 199 digits
+# (the reader's limit), the cofactor of 199 - p. The numbers come from GP's
+# nextprime with a seed fixed by p, the cofactor and the number's index.
+# Each number is run once by each, the order turning from one number to the
+# next; medians per size. With ESTIMER=1, ecm is not run to the end: its
+# time is the schedule's curves up to the level of p digits times its time
+# per curve at each B1, measured on the same number (two curves each); for
+# factors whose search by one core takes hours. GP=1 adds gp's factor, cut
+# after GP_MAX seconds (600).
+niveaux=("2000 30" "11000 107" "50000 261" "250000 513" "1000000 1071" "3000000 2753" "11000000 5208"
+         "43000000 8704")
+chiffres_niveau=(15 20 25 30 35 40 45 50)
+resultats="$tmp/courbes"
+: >"$resultats"
+
+maintenant() { date +%s.%N; }
+
+# One ecm process per level, in turn, until one finds a factor.
+ecm_schedule() {
+    local n=$1 l
+    for l in "${niveaux[@]}"; do
+        set -- $l
+        echo "$n" | ecm -q -one -c "$2" "$1" >/dev/null 2>&1
+        local rc=$?
+        ((rc != 0 && rc != 1)) && return 0
+    done
+    return 1
+}
+
+# The schedule's time up to factors of p digits, from two curves at each B1.
+ecm_estime() {
+    local n=$1 p=$2 total=0 i
+    for ((i = 0; i < ${#niveaux[@]}; ++i)); do
+        ((chiffres_niveau[i] > p + 4)) && break
+        set -- ${niveaux[$i]}
+        local t0 t1
+        t0=$(maintenant)
+        echo "$n" | ecm -q -c 2 "$1" >/dev/null 2>&1
+        t1=$(maintenant)
+        total=$(python3 -c "print($total + ($t1 - $t0) / 2 * $2)")
+    done
+    echo "$total"
+}
+
+programme() {
+    local n=$1 d="$tmp/dossier"
+    rm -rf "$d" && mkdir "$d"
+    printf '1\n%s\n0\n0\n' "$n" >"$tmp/entree"
+    local t0 t1
+    t0=$(maintenant)
+    # From a pipe, as a user types (a regular file is skipped to its end).
+    (cd "$d" && cat "$tmp/entree" | "$exe" >"$tmp/sortie" 2>/dev/null) || true
+    t1=$(maintenant)
+    grep -aq ' X ' "$tmp/sortie" || { echo "wrong result for $n" >&2; exit 1; }
+    python3 -c "print($t1 - $t0)"
+}
+
+ecm_reel() {
+    local t0 t1
+    t0=$(maintenant)
+    ecm_schedule "$1" || { echo "ecm found nothing in $1" >&2; }
+    t1=$(maintenant)
+    python3 -c "print($t1 - $t0)"
+}
+
+gp_reel() {
+    local t0 t1
+    t0=$(maintenant)
+    printf 'default(parisizemax, 2^31)\nfactor(%s)\n' "$1" | timeout "${GP_MAX:-600}" gp -q -f >/dev/null 2>&1
+    t1=$(maintenant)
+    python3 -c "print($t1 - $t0)"
+}
+
+echo "cores: $(nproc), load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+rang=0
+for p in ${CHIFFRES:-20 25 30}; do
+    for c in ${COFACTEURS:-100 199}; do
+        ((c == 199)) && c=$((199 - p))
+        for ((s = 1; s <= ${NOMBRES:-3}; ++s)); do
+            n=$(printf 'setrand(%d);\nP(d) = nextprime(10^(d-1) + random(9 * 10^(d-1)));\nprint(P(%d) * P(%d));\n' \
+                $((10000 * p + 10 * c + s)) "$p" "$c" | gp -q -f)
+            if [[ -n "${ESTIMER:-}" ]]; then
+                a=$(programme "$n")
+                b=$(ecm_estime "$n" "$p")
+            elif ((rang++ % 2 == 0)); then
+                a=$(programme "$n")
+                b=$(ecm_reel "$n")
+            else
+                b=$(ecm_reel "$n")
+                a=$(programme "$n")
+            fi
+            g=-
+            [[ -n "${GP:-}" ]] && g=$(gp_reel "$n")
+            echo "p$p * p$c ($((p + c)) digits) number $s: program $a s, ecm one core $b s, gp $g s," \
+                "load $(cut -d' ' -f1 /proc/loadavg)"
+            echo "$p $c $a $b $g" >>"$resultats"
+        done
+    done
+done
+python3 - "$resultats" "${ESTIMER:-}" <<'PY'
+import collections, statistics, sys
+g = collections.defaultdict(list)
+for l in open(sys.argv[1]):
+    p, c, a, b, gp = l.split()
+    g[(int(p), int(c))].append((float(a), float(b), gp))
+estime = " (estimated)" if sys.argv[2] else ""
+for (p, c), v in sorted(g.items()):
+    ma = statistics.median(x for x, _, _ in v)
+    mb = statistics.median(y for _, y, _ in v)
+    gps = [float(z) for _, _, z in v if z != "-"]
+    l = (f"p{p} * p{c}: program {ma:.2f} s, ecm one core{estime} {mb:.2f} s, ratio {ma / mb:.3f} "
+         f"(x{mb / ma:.1f} ahead; medians of {len(v)})")
+    if gps:
+        l += f", gp {statistics.median(gps):.2f} s"
+    print(l)
+PY
