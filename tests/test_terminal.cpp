@@ -469,4 +469,37 @@ TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
     EXPECT_FALSE(vu.empty()) << "no waiting line";
 }
 
+// A number of more than 100 digits is left to the elliptic curves alone:
+// the line names the size of the factors they are searching (the level of
+// the schedule under way), and Ctrl-C brings the menu back.
+TEST_F(TerminalTest, LaLigneNommeLeNiveauDesCourbes) {
+    // A prime of 45 digits times one of 110 (from gp's nextprime).
+    const std::string n =
+        "33354593312090361273449770689979013930172914658333705265495445913650932047062838254024568038440991"
+        "84455333581382320725158622282640949713298189833043415009";
+    const std::regex niveau("factorisation, courbes elliptiques \\(facteurs de ([0-9]+) chiffres\\) : [0-9]+ s");
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne(n);
+    int chiffres = 0;
+    ASSERT_TRUE(t.attendre(
+        [&](const std::string& e) {
+            std::smatch m;
+            std::string d = derniere_ligne(e);
+            if (!std::regex_match(d, m, niveau)) return false;
+            chiffres = std::stoi(m[1]);
+            return true;
+        },
+        120))
+        << t.ecran();
+    // One of the schedule's levels: 15, 20, 25... digits.
+    EXPECT_TRUE(chiffres >= 15 && chiffres % 5 == 0) << chiffres;
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+}
+
 }  // namespace
