@@ -258,7 +258,10 @@ void course_courbes(const std::string& n) {
     try {
         for (int q = 0; q < aides && q <= courbes; ++q)
             t.emplace_back([&, q] {
-                if (q > 0) publier_facteur(n, r.chercher(true));
+                if (q > 0) {
+                    publier_facteur(n, r.chercher(true));  // only a factor ends it
+                    return;
+                }
                 Decomposition d;
                 if (flint_factoriser(n, cribleurs, d)) publier(coder(d));
             });
