@@ -10,9 +10,9 @@
 # nextprime with a seed fixed by p, the cofactor and the number's index.
 # Each number is run once by each, the order turning from one number to the
 # next; medians per size. With ESTIMER=1, ecm is not run to the end: its
-# time is the schedule's curves up to the level of p digits times its time
-# per curve at each B1, measured on the same number (two curves each); for
-# factors whose search by one core takes hours. GP=1 adds gp's factor, cut
+# expected time is worked out from two curves at each B1 on the same number
+# (ecm_estime), for factors whose search by one core takes hours. GP=1 adds
+# gp's factor, cut
 # after GP_MAX seconds (600).
 niveaux=("2000 30" "11000 107" "50000 261" "250000 513" "1000000 1071" "3000000 2753" "11000000 5208"
          "43000000 8704")
@@ -34,19 +34,57 @@ ecm_schedule() {
     return 1
 }
 
-# The schedule's time up to factors of p digits, from two curves at each B1.
+# ecm's expected time on one core to find the factor of p digits with the
+# schedule, from two curves at each B1 on the same number: their step 1 and
+# step 2 times, and the expected numbers of curves `ecm -v` prints for
+# factors of 35 digits and more. At the last level measured (p + 5 digits)
+# the curves go on without end. Below 35 digits, where ecm prints no such
+# figures, the time of the expected curves of the level of p digits alone: an
+# ecm started at once at the best B1 for the factor, less than the schedule.
 ecm_estime() {
-    local n=$1 p=$2 total=0 i
+    local n=$1 p=$2 i sortie="$tmp/ecm_v"
+    : >"$sortie"
     for ((i = 0; i < ${#niveaux[@]}; ++i)); do
-        ((chiffres_niveau[i] > p + 4)) && break
+        ((chiffres_niveau[i] > p + 5)) && break
+        ((p < 35 && chiffres_niveau[i] != p)) && continue
         set -- ${niveaux[$i]}
-        local t0 t1
-        t0=$(maintenant)
-        echo "$n" | ecm -q -c 2 "$1" >/dev/null 2>&1
-        t1=$(maintenant)
-        total=$(python3 -c "print($total + ($t1 - $t0) / 2 * $2)")
+        echo "niveau $1 $2" >>"$sortie"
+        echo "$n" | ecm -v -c 2 "$1" >>"$sortie" 2>&1
     done
-    echo "$total"
+    python3 - "$sortie" "$p" <<'PY'
+import math, re, sys
+p = int(sys.argv[2])
+niveaux, cur = [], None
+lignes = open(sys.argv[1]).read().split("\n")
+for k, l in enumerate(lignes):
+    if l.startswith("niveau "):
+        _, b1, n = l.split()
+        cur = {"n": int(n), "t": [], "e": None}
+        niveaux.append(cur)
+    elif l.startswith("Step 1 took") or l.startswith("Step 2 took"):
+        cur["t"].append(float(re.findall(r"([0-9.]+)ms", l)[0]) / 1000)
+    elif l.startswith("Expected number of curves") and cur["e"] is None:
+        cols = [int(x) for x in lignes[k + 1].split()]
+        vals = lignes[k + 2].split()
+        if p in cols:
+            v = vals[cols.index(p)]
+            cur["e"] = math.inf if v == "Inf" else float(v)
+for c in niveaux:
+    c["t"] = sum(c["t"]) / 2  # two curves, each a step 1 and a step 2
+if p < 35:
+    c = niveaux[0]
+    print(c["n"] * c["t"])
+    sys.exit()
+attendu, reste = 0.0, 1.0
+for j, c in enumerate(niveaux):
+    q = 1 / c["e"]
+    if j + 1 == len(niveaux):
+        attendu += reste * c["t"] / q
+    else:
+        attendu += reste * c["t"] * (1 - (1 - q) ** c["n"]) / q
+        reste *= (1 - q) ** c["n"]
+print(attendu)
+PY
 }
 
 programme() {
