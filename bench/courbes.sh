@@ -87,6 +87,34 @@ print(attendu)
 PY
 }
 
+# The very curves the program runs on a number in its first search, one ecm
+# process each (`-sigma`), level after level until one finds the factor: the
+# sum of their step 1 and step 2 times (the processes' start-ups left out).
+# The program's curves of level i take the parameters 2 + (m(i + 1) + k)
+# mod (2^32 - 3), k = 0, 1..., m SplitMix64's finalizer.
+ecm_memes() {
+    local n=$1 b1 sigma rc sortie="$tmp/memes"
+    : >"$sortie"
+    while read -r b1 sigma; do
+        echo "$n" | ecm -sigma "1:$sigma" -c 1 "$b1" >>"$sortie" 2>&1
+        rc=$?
+        ((rc != 0 && rc != 1)) && break
+    done < <(python3 - "${niveaux[@]}" 2>/dev/null <<'PY'
+import sys
+M = (1 << 64) - 1
+def m(x):
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9 & M
+    x = (x ^ (x >> 27)) * 0x94d049bb133111eb & M
+    return x ^ (x >> 31)
+for i, l in enumerate(sys.argv[1:]):
+    b1, n = l.split()
+    for k in range(int(n)):
+        print(b1, 2 + ((m(i + 1) + k) & M) % 0xfffffffd)
+PY
+)
+    grep -o 'Step [12] took [0-9]*ms' "$sortie" | awk '{ s += $4 } END { print s / 1000 }'
+}
+
 programme() {
     local n=$1 d="$tmp/dossier"
     rm -rf "$d" && mkdir "$d"
@@ -127,6 +155,9 @@ for p in ${CHIFFRES:-20 25 30}; do
             if [[ -n "${ESTIMER:-}" ]]; then
                 a=$(programme "$n")
                 b=$(ecm_estime "$n" "$p")
+            elif [[ -n "${MEMES:-}" ]]; then
+                a=$(programme "$n")
+                b=$(ecm_memes "$n")
             elif ((rang++ % 2 == 0)); then
                 a=$(programme "$n")
                 b=$(ecm_reel "$n")
@@ -142,13 +173,13 @@ for p in ${CHIFFRES:-20 25 30}; do
         done
     done
 done
-python3 - "$resultats" "${ESTIMER:-}" <<'PY'
+python3 - "$resultats" "${ESTIMER:+e}${MEMES:+m}" <<'PY'
 import collections, statistics, sys
 g = collections.defaultdict(list)
 for l in open(sys.argv[1]):
     p, c, a, b, gp = l.split()
     g[(int(p), int(c))].append((float(a), float(b), gp))
-estime = " (estimated)" if sys.argv[2] else ""
+estime = {"": "", "e": " (expected)", "m": " (same curves)"}[sys.argv[2]]
 for (p, c), v in sorted(g.items()):
     ma = statistics.median(x for x, _, _ in v)
     mb = statistics.median(y for _, y, _ in v)

@@ -154,13 +154,15 @@ std::string Recherche::chercher(bool sans_fin) {
         ecm_init(p);
         p->verbose = 0;
         p->maxmem = e_->memoire;
-        // Each curve of each run on this number its own: the run, the level
-        // and the curve's number make its parameter. Up to 800 bits GMP-ECM
-        // itself takes the parametrization of the schedule's figures, whose
-        // parameter is a 32-bit word; above, it draws the curve itself.
+        // Each curve of each run on this number its own: the curves of one
+        // level in one run take consecutive parameters from a point drawn
+        // from the run and the level (so `ecm -sigma` can run the very same
+        // ones). Up to 800 bits GMP-ECM itself takes the parametrization of
+        // the schedule's figures, whose parameter is a 32-bit word; above,
+        // it draws the curve itself.
         if (mpz_sizeinbase(e_->n, 2) <= 800) {
             p->param = ECM_PARAM_BATCH_SQUARE;
-            std::uint64_t g = melanger((r.tour.load() * kNiveaux + i) * 0x100000000ull + k);
+            std::uint64_t g = melanger(r.tour.load() * kNiveaux + i + 1) + k;
             mpz_set_ui(p->sigma, 2 + g % 0xfffffffdull);
         }
         mpz_t f;
