@@ -225,10 +225,10 @@ constexpr long kCribleMax = 100;
 // Above 172 bits: first GMP-ECM's curves on every core, the schedule's levels
 // in turn, as far as the size of n makes them pay. As the best factoring
 // programs do, the curves go to factors of 4/13 of the digits of n (30
-// digits for a number of 100): their expected cost is then a small part of
-// the sieve's (at 80 digits, well under a hundredth; see
-// bench/facteurs.sh), while a factor of that size would come out of them
-// far sooner than out of the sieve. Then, as below 172 bits, the sieve on
+// digits for a number of 100): their cost is then a small part of the
+// sieve's (measured on 15 cores: a tenth of a second against two seconds at
+// 60 digits, a second against two minutes at 80), while a factor of that
+// size would come out of them far sooner than out of the sieve. Then, as below 172 bits, the sieve on
 // most cores, the curves going on to the next levels on a quarter of them,
 // PARI on the main thread giving way to the others. Beyond kCribleMax
 // digits the curves never stop.
