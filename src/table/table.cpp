@@ -870,7 +870,9 @@ void reprendre_liste() {
     }
     rang_repere = nfic;
     off_repere = offic;
-    if (nfic >= npmax || flux.echec()) return;
+    if (nfic >= npmax || flux.lecture_seule()) return;
+    // Damage goes even where nothing can be appended (a full disk): the
+    // count then says the valid entries.
     std::int64_t fin = coupe_apres(offic);
     if (flux.taille() > fin) couper(fin);
     if (!flux.blanc_avant(fin)) flux.ajouter_blanc();
