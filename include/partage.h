@@ -37,5 +37,9 @@ bool ecrire_tout(int fd, const std::string& contenu, std::int64_t off);
 // chemin empty or half written, and two programs doing so at once each put
 // a whole file in place. Any thread; refus as for ouvrir_sans_attente.
 bool remplacer_fichier(const char* chemin, const std::string& contenu, bool sur_disque, std::string& refus);
+// Removes the files that remplacer_fichier left beside chemin in a process
+// that no longer runs (killed before its rename); those of running processes
+// are theirs.
+void nettoyer_a_cote(const char* chemin);
 
 }  // namespace premiers

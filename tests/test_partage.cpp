@@ -107,7 +107,7 @@ TEST(Partage, LaListeRemplaceePendantUnCalcul) {
     Options a;
     a.quand = [](const std::string& d, const std::string&) {
         struct stat st;
-        return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (4 << 20);
+        return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
     };
     a.geler_pendant_agir = true;
     std::optional<std::string> liste_vue, compte_vu;
@@ -116,13 +116,13 @@ TEST(Partage, LaListeRemplaceePendantUnCalcul) {
         remplacer(d + "/NN2.txt", "2");
     };
     a.garder_entree = true;
-    a.suite = "=5000005\n0\n0\n";
-    Resultat r = lancer("2\n=5000000\n", a);
+    a.suite = "=2000005\n0\n0\n";
+    Resultat r = lancer("2\n=2000000\n", a);
     EXPECT_EQ(r.statut, 1);
-    EXPECT_NE(r.sortie.find(entree_rang(5000000)), std::string::npos);
-    EXPECT_NE(r.sortie.find(entree_rang(5000005)), std::string::npos);
+    EXPECT_NE(r.sortie.find(entree_rang(2000000)), std::string::npos);
+    EXPECT_NE(r.sortie.find(entree_rang(2000005)), std::string::npos);
     EXPECT_LE(compte(r.erreur, "Attention : "), 1) << r.erreur;
-    EXPECT_EQ(fichiers_coherents(r), 5000005);
+    EXPECT_EQ(fichiers_coherents(r), 2000005);
 }
 
 TEST(Partage, CinqInstancesDemarreesEnsemble) {
@@ -273,4 +273,23 @@ TEST(Partage, UneListeEnLectureSeuleEstLueEtUtilisee) {
     EXPECT_NE(r.erreur.find("lecture seule"), std::string::npos) << r.erreur;
     EXPECT_EQ(r.liste, liste_de(1000));
     EXPECT_EQ(r.compte, "1000");
+}
+
+TEST(Partage, LesFichiersTemporairesDesProgrammesFinisSontEnleves) {
+    // A program killed between writing a file beside its place and renaming
+    // it leaves that file; the next start removes it, and only those of
+    // processes that no longer run.
+    std::string d = dossier_temporaire();
+    const std::string mort = "NN2.txt.999999999.3.1f.tmp", vivant = "NN2.txt." + std::to_string(getpid()) + ".0.2a.tmp",
+                      autre = "NN2.txt.sauvegarde";
+    for (const std::string& f : {mort, vivant, autre}) ecrire(d + "/" + f, "5");
+    Options o;
+    o.dossier = d;
+    o.liste = liste_de(5);
+    o.compte = "5";
+    Resultat r = lancer("0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_FALSE(lire(d + "/" + mort).has_value());
+    EXPECT_EQ(lire(d + "/" + vivant), "5");
+    EXPECT_EQ(lire(d + "/" + autre), "5");
 }

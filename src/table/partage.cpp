@@ -2,7 +2,9 @@
 // file identity, and whole-file replacement under names unique to one writer.
 #include "partage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace premiers {
 
@@ -83,6 +87,30 @@ bool remplacer_fichier(const char* chemin, const std::string& contenu, bool sur_
     if (ok && std::rename(tmp.c_str(), chemin) == 0) return true;
     std::remove(tmp.c_str());
     return false;
+}
+
+void nettoyer_a_cote(const char* chemin) {
+    // chemin is "./name": the folder is the working one.
+    const char* nom = std::strrchr(chemin, '/');
+    nom = nom ? nom + 1 : chemin;
+    const std::size_t n = std::strlen(nom);
+    DIR* d = ::opendir(".");
+    if (!d) return;
+    while (struct dirent* e = ::readdir(d)) {
+        const char* f = e->d_name;
+        if (std::strncmp(f, nom, n) != 0 || f[n] != '.') continue;
+        // name.pid.counter.clock.tmp
+        char* fin;
+        long pid = std::strtol(f + n + 1, &fin, 10);
+        unsigned a;
+        unsigned long long b;
+        char reste[8];
+        if (pid <= 0 || *fin != '.' || std::sscanf(fin, ".%u.%llx.%7s", &a, &b, reste) != 3 ||
+            std::strcmp(reste, "tmp") != 0)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), f, 0);
+    }
+    ::closedir(d);
 }
 
 }  // namespace premiers

@@ -902,6 +902,7 @@ void initialiser_fichiers() {
         struct stat st;
         if (::stat(c, &st) == 0 && !S_ISREG(st.st_mode)) refuser(c);
     }
+    for (const char* c : {kListe, kCompte}) nettoyer_a_cote(c);
     if (!fichiers_manquants()) {
         verifier_premiere_entree();
         return;
