@@ -1149,7 +1149,13 @@ std::int64_t rang_sur_disque() {
 
 void terminer_run() {
     attendre_point();
-    if (!ouvert) return;
+    if (!ouvert) {
+        // A count read with no run behind it (yet): the list and the lock
+        // go, nothing learnt of the file.
+        flux.fermer();
+        rendre_verrou();
+        return;
+    }
     if (!clos) cloturer();
     fermer_liste();
 }
