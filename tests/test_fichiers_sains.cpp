@@ -346,6 +346,44 @@ TEST(FichiersSains, DeuxInstancesDansUnDossier) {
     EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 2000100);
 }
 
+TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
+    // NN2.txt deleted while A computes three million primes (A held still,
+    // the lock in hand): B, started then, finds a file missing. It makes
+    // none until A's run is over, and then finds both, A's primes counted.
+    // Made during A's run, A would go on appending to a file no longer there
+    // and write its count beside B's list.
+    std::string d = dossier_temporaire();
+    Resultat b;
+    std::thread tb;
+    bool vu_attendre = false;
+    Options oa;
+    oa.dossier = d;
+    oa.quand = [](const std::string& d, const std::string&) {
+        struct stat st;
+        return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
+    };
+    oa.geler_pendant_agir = true;
+    oa.agir = [&](const std::string&) {
+        std::remove((d + "/NN2.txt").c_str());
+        tb = std::thread([&] {
+            Options ob;
+            ob.dossier = d;
+            b = lancer("2\n=100\n0\n0\n", ob);
+        });
+        vu_attendre = attend_le_verrou(d, 10);
+    };
+    Resultat a = lancer("2\n=3000000\n0\n0\n", oa);
+    ASSERT_TRUE(tb.joinable());
+    tb.join();
+    EXPECT_TRUE(vu_attendre);
+    EXPECT_EQ(a.statut, 1);
+    EXPECT_EQ(b.statut, 1);
+    EXPECT_NE(a.sortie.find(entree_rang(3000000)), std::string::npos);
+    EXPECT_NE(b.sortie.find(entree_rang(100)), std::string::npos);
+    EXPECT_LE(compte(b.erreur, "Attention : "), 1) << b.erreur;
+    EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 3000000);
+}
+
 TEST(FichiersSains, AucunVerrouPendantUneQuestion) {
     // A waits at "Nouvelle valeur de N ?": B works in the same folder at once.
     std::string d = dossier_temporaire();
