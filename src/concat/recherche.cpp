@@ -325,7 +325,7 @@ void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
         else
             fusionner_un_a_un(m);
         gardes += m.gardes;
-        if (m.w1_fin >= 0) w1 = static_cast<int>(m.w1_fin);
+        if (m.w1_fin >= 0) w1 = m.w1_fin;
         stop2 = m.stop2_fin ? 1 : 0;
     }
 }
@@ -402,8 +402,7 @@ void par_morceaux(u64 a, u64 z) {
         progres(static_cast<std::int64_t>(groupe.back()->m.b));
         fusionnes += groupe.size();
     }
-    // An int, as w2 always was: past 2^31 - 1 it wraps.
-    w2 = static_cast<int>(gardes);
+    w2 = gardes;
 }
 
 }  // namespace
