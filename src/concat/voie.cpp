@@ -30,39 +30,65 @@ using u64 = unsigned long long;
 // its smallest factor when x is composite; below P * P both lie at or below
 // P, so such a test ends within memory whatever x. At or above it, a prime x
 // needs more than lim ranks, and a composite one exactly when its smallest
-// factor is above P.
+// factor is above P. P itself is counted only when a number falls between
+// the bounds of P that need no count:
+//   lim (ln lim + ln ln lim - 1) < P < lim (ln lim + ln ln lim)  (Dusart, Rosser).
 class Portee {
 public:
     Portee() : lim_(std::max<std::int64_t>(rang_possible(), 2)) {
-        // p_n > n ln n (Rosser): below the square of that bound, no count of
-        // primes is needed to know a test within reach.
         double l = static_cast<double>(lim_);
-        bas_ = NTL::conv<ZZ>(std::floor(l * std::log(l)));
-        sqr(bas_, bas_);
+        bas_ = static_cast<std::int64_t>(std::max(2.0, std::floor(l * (std::log(l) + std::log(std::log(l)) - 1))));
+        haut_ = std::max(borne_du_rang(lim_), bas_);
+        bas2_ = NTL::conv<ZZ>(static_cast<long>(bas_));
+        sqr(bas2_, bas2_);
+        haut2_ = NTL::conv<ZZ>(static_cast<long>(haut_));
+        sqr(haut2_, haut2_);
     }
+    // Whether the test of x ends within memory whatever x.
     bool dedans(const ZZ& x) {
-        if (x < bas_) return true;
+        if (x < bas2_) return true;
+        if (x >= haut2_) return false;
         return x < seuil();
     }
-    std::int64_t p() {
-        seuil();
-        return p_;
+    // Whether a table brought to the prime f fits.
+    bool facteur_dedans(const ZZ& f) {
+        if (f <= bas_) return true;
+        if (f > haut_) return false;
+        return f <= p();
     }
+    // A bound at or above P.
+    std::int64_t haut() const { return haut_; }
 
 private:
-    const ZZ& seuil() {
+    std::int64_t p() {
         if (p_ == 0) {
             primecount::set_num_threads(fils_possibles(32ull << 20));
             p_ = primecount::nth_prime(lim_);
-            seuil_ = NTL::conv<ZZ>(static_cast<long>(p_));
+        }
+        return p_;
+    }
+    const ZZ& seuil() {
+        if (IsZero(seuil_)) {
+            seuil_ = NTL::conv<ZZ>(static_cast<long>(p()));
             sqr(seuil_, seuil_);
         }
         return seuil_;
     }
     std::int64_t lim_;
-    std::int64_t p_ = 0;
-    ZZ bas_, seuil_;
+    std::int64_t bas_, haut_, p_ = 0;
+    ZZ bas2_, haut2_, seuil_;
 };
+
+// The primes below 2^12.
+const std::vector<long>& petits_premiers() {
+    static const std::vector<long> p = [] {
+        std::vector<long> v;
+        for (long n = 2; n < 4096; ++n)
+            if (n_is_prime(static_cast<u64>(n))) v.push_back(n);
+        return v;
+    }();
+    return p;
+}
 
 // The exact verdict on x >= 0: given before, or found now and kept.
 bool verdict(const ZZ& x) {
@@ -93,11 +119,11 @@ public:
             n_factor(&f, v, 1);
             u64 pf = f.p[0];
             for (int q = 1; q < f.num; ++q) pf = std::min<u64>(pf, f.p[q]);
-            return pf > static_cast<u64>(portee.p());
+            return !portee.facteur_dedans(NTL::conv<ZZ>(static_cast<unsigned long>(pf)));
         }
-        // A factor among the first primes held: below P.
-        for (std::int64_t r = 1; r <= npmax && r <= 1000; ++r)
-            if (rem(x, Nprem[r]) == 0) return false;
+        // Most composites have a small factor.
+        for (long q : petits_premiers())
+            if (rem(x, q) == 0) return !portee.facteur_dedans(NTL::conv<ZZ>(q));
         bool p = probable_premier(x) && premier_prouve(x);
         retenir_verdict(x, p);
         if (p) return true;
@@ -106,15 +132,16 @@ public:
     }
 
     // The smallest factors of the composites kept aside, each searched up to
-    // P at most: by division by the primes up to P against a complete
-    // factorization, whichever ends first. Beyond P no factor matters, so
-    // the search never goes further than the table could. Where neither way
-    // concludes, the table's way decides, as a test alone would.
+    // P at most (a bound just above it): by division by the primes up to it
+    // against a complete factorization, whichever ends first. Beyond P no
+    // factor matters, so the search never goes further than the table
+    // could. Where neither way concludes, the table's way decides, as a test
+    // alone would.
     bool au_dela_des_douteux() {
         for (const ZZ& x : douteux_) {
             verifier_signal();
-            ZZ f = plus_petit_facteur(x, portee.p());
-            if (f == 0) return true;
+            ZZ f = plus_petit_facteur(x, portee.haut());
+            if (f == 0 || (f > 0 && !portee.facteur_dedans(f))) return true;
         }
         return false;
     }
