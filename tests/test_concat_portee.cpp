@@ -18,8 +18,8 @@ using namespace essai;
 namespace {
 
 const std::string kAvis =
-    "Attention : morceaux hors de portee de la table dans la memoire disponible : leur primalite est "
-    "prouvee sans la table, qui n'est pas etendue pour cette demande.\n";
+    "Attention : morceaux hors de portee de la table dans la memoire et sur le disque disponibles : leur "
+    "primalite est prouvee sans la table, qui n'est pas etendue pour cette demande.\n";
 
 // Primality of a piece, written in decimal with its leading zeros, by NTL's
 // own test: independent of the libraries the program uses.
@@ -59,10 +59,13 @@ NTL::ZZ dix_puissance(long e) { return NTL::power(NTL::conv<NTL::ZZ>(10), e); }
 
 TEST(HorsDePortee, SplitsDeNombresSansEtendreLesFichiers) {
     // 2^200 + 1 and the first 50 digits of e: pieces of 20 digits and more
-    // that are prime, whose division would need primes past 10^10. Two
-    // requests, two notices; the files stay as they were created.
+    // that are prime, whose division would need primes past 10^10. Then a
+    // number without a prime piece at its leading digit, whose own smallest
+    // factor, of 15 digits, is beyond reach: only its factorization tells.
+    // One notice for each request; the files stay as they were created.
     const std::vector<std::string> nombres = {texte(NTL::power2_ZZ(200) + 1),
-                                              "27182818284590452353602874713526624977572470936999"};
+                                              "27182818284590452353602874713526624977572470936999",
+                                              "441456221624734364435806552151"};
     std::string entree = "4 1", attendu = menu() + kConcat;
     for (std::size_t q = 0; q < nombres.size(); ++q) {
         entree += " " + nombres[q] + (q + 1 < nombres.size() ? " 1" : " 0");
@@ -72,7 +75,7 @@ TEST(HorsDePortee, SplitsDeNombresSansEtendreLesFichiers) {
     auto r = lancer(entree + " 0 0");
     EXPECT_EQ(r.sortie, attendu);
     EXPECT_EQ(compte(r.sortie, " ( "), 52 + 3);
-    EXPECT_EQ(r.erreur, kAvis + kAvis);
+    EXPECT_EQ(r.erreur, kAvis + kAvis + kAvis);
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
     EXPECT_EQ(r.statut, 1);
@@ -144,11 +147,13 @@ TEST(HorsDePortee, CtrlCPendantLesPreuves) {
 TEST(DansLaPortee, CommeLaReference) {
     // Numbers far past the cheap bound of the reach whose every test still
     // ends within a few primes: each piece prime below 10^6 or with a factor
-    // below 1000. The table's way, exactly as the literal algorithm: same
-    // output, same files, no notice.
+    // below 1000; then 10007 times a prime of 26 digits, none of its pieces
+    // prime, which only a search for its smallest factor shows within reach.
+    // The table's way, exactly as the literal algorithm: same output, same
+    // files, no notice.
     const std::vector<std::string> nombres = {
         "200000000000000000000000000013", "2000000000000000000000000000000000000025",
-        "200000000000000000000000000002000000000000000000000000000002"};
+        "200000000000000000000000000002000000000000000000000000000002", "450555447907839058205868292939"};
     std::string entree = "4 1";
     for (std::size_t q = 0; q < nombres.size(); ++q) entree += " " + nombres[q] + (q + 1 < nombres.size() ? " 1" : " 0");
     entree += " 2 " + nombres[0] + " " + nombres[0] + " 0 0 0";
@@ -161,7 +166,7 @@ TEST(DansLaPortee, CommeLaReference) {
     EXPECT_EQ(prog.compte, ref.compte);
     EXPECT_EQ(prog.erreur, "");
     EXPECT_EQ(prog.statut, ref.statut);
-    EXPECT_NE(prog.liste, "2 3 ");  // the tests brought primes in
+    EXPECT_EQ(prog.liste, liste_de(1230));  // up to 10007
     EXPECT_EQ(compte(prog.sortie, " ( "), 3);
 }
 
@@ -189,6 +194,23 @@ TEST(HorsDePortee, SelonLaMemoire) {
     EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + kBornes + kMode +
                             recherche(2, texte(a), texte(b), true, e2, n2) + kConcat + menu());
     EXPECT_EQ(r.erreur, kAvis + kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
+TEST(HorsDePortee, SelonLeDisque) {
+    // On an 8 MB file system the list can hold some 800 000 primes more: a
+    // prime near 10^19, whose division memory could hold, would need 150
+    // million. Its splits come from the libraries, the files as they were.
+    Tmpfs t(8 << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    const std::string p = "10000000000000000051";
+    Options o;
+    o.dossier = t.dossier;
+    auto r = lancer("4 1 " + p + " 0 0 0", o);
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + menu());
+    EXPECT_EQ(r.erreur, kAvis);
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
     EXPECT_EQ(r.statut, 1);

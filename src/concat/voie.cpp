@@ -3,18 +3,23 @@
 #include "voie.h"
 
 #include <flint/ulong_extras.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <primecount.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "../factor/bibliotheques.h"
 #include "../factor/factorisation.h"
 #include "../factor/verdicts.h"
 #include "etat.h"
+#include "moteur.h"
 #include "progres.h"
 #include "signaux.h"
 
@@ -24,8 +29,28 @@ namespace {
 
 using u64 = unsigned long long;
 
+// The highest rank the list file can reach on the disk, when it is lower
+// than lim: the entries beyond those it holds, each at most as long as the
+// prime of rank lim and a blank, within the free space less the engine's
+// reserve (a 32nd of the file system, at most 64 MB). No list, or no
+// knowledge of the disk: no bound.
+std::int64_t rang_disque(std::int64_t lim) {
+    struct statvfs v;
+    if (::access(kListe, F_OK) != 0 || ::statvfs(".", &v) != 0 || v.f_frsize == 0) return lim;
+    long double libre = static_cast<long double>(v.f_bavail) * v.f_frsize;
+    long double total = static_cast<long double>(v.f_blocks) * v.f_frsize;
+    long double place = std::max(0.0L, libre - std::min<long double>(64.0L * (1 << 20), total / 32));
+    std::int64_t tenus = npmax;
+    std::ifstream c(kCompte);
+    long long n = 0;
+    if (c >> n) tenus = std::max<std::int64_t>(tenus, n);
+    double octets = std::floor(std::log10(static_cast<double>(borne_du_rang(lim)))) + 2;
+    long double r = static_cast<long double>(tenus) + place / octets;
+    return r < static_cast<long double>(lim) ? static_cast<std::int64_t>(r) : lim;
+}
+
 // How far the table can reach: P, the prime of rank lim, lim being the
-// highest rank the memory left lets the table hold. A test of x divides by
+// highest rank the memory left lets the table hold, and the disk its list. A test of x divides by
 // the primes up to the first one above the root of x when x is prime, up to
 // its smallest factor when x is composite; below P * P both lie at or below
 // P, so such a test ends within memory whatever x. At or above it, a prime x
@@ -35,7 +60,7 @@ using u64 = unsigned long long;
 //   lim (ln lim + ln ln lim - 1) < P < lim (ln lim + ln ln lim)  (Dusart, Rosser).
 class Portee {
 public:
-    Portee() : lim_(std::max<std::int64_t>(rang_possible(), 2)) {
+    Portee() : lim_(std::max<std::int64_t>(rang_disque(rang_possible()), 2)) {
         double l = static_cast<double>(lim_);
         bas_ = static_cast<std::int64_t>(std::max(2.0, std::floor(l * (std::log(l) + std::log(std::log(l)) - 1))));
         haut_ = std::max(borne_du_rang(lim_), bas_);
@@ -189,8 +214,8 @@ std::vector<int> chiffres(const ZZ& x) {
 
 void avis() {
     avis_hors_table(
-        "morceaux hors de portee de la table dans la memoire disponible : leur primalite est "
-        "prouvee sans la table, qui n'est pas etendue pour cette demande.");
+        "morceaux hors de portee de la table dans la memoire et sur le disque disponibles : leur "
+        "primalite est prouvee sans la table, qui n'est pas etendue pour cette demande.");
 }
 
 // The verdicts of the numbers of x not yet held, each once, given to prem.
@@ -274,7 +299,7 @@ void verdicts_des_nombres(const ZZ& a, const ZZ& b) {
     // Verdicts of earlier numbers serve the later ones where their pieces
     // are the same (the leading digits change slowly); past a bound they are
     // forgotten, the memory they take staying small.
-    if (verdicts_retenus() > (1u << 20)) oublier_verdicts();
+    if (verdicts_retenus() > (1u << 17)) oublier_verdicts();
     std::vector<ZZ> premiers_tests;
     std::vector<std::vector<int>> ch;
     for (ZZ x = a; x <= b; x += 1) {
