@@ -230,7 +230,10 @@ void donner(const std::vector<ZZ>& x, bool mesure = false, std::size_t decale = 
     neufs.erase(std::unique(neufs.begin(), neufs.end()), neufs.end());
     std::vector<char> p;
     std::function<void(std::size_t)> avancer;
-    if (mesure) avancer = [decale](std::size_t f) { progres(static_cast<std::int64_t>(decale + f)); };
+    if (mesure) {
+        progres(static_cast<std::int64_t>(decale));
+        avancer = [decale](std::size_t f) { progres(static_cast<std::int64_t>(decale + f)); };
+    }
     verdicts_prouves(neufs, p, avancer);
     for (std::size_t q = 0; q < neufs.size(); ++q) retenir_verdict(neufs[q], p[q] != 0);
 }
