@@ -50,10 +50,10 @@ std::int64_t rang_disque(std::int64_t lim) {
 }
 
 // How far the table can reach: P, the prime of rank lim, lim being the
-// highest rank the memory left lets the table hold, and the disk its list. A test of x divides by
-// the primes up to the first one above the root of x when x is prime, up to
-// its smallest factor when x is composite; below P * P both lie at or below
-// P, so such a test ends within memory whatever x. At or above it, a prime x
+// highest rank the memory left lets the table hold and the disk its list.
+// A test of x divides by the primes up to the first one above the root of x
+// when x is prime, up to its smallest factor when x is composite; below
+// P * P both lie at or below P, so such a test ends within reach whatever x. At or above it, a prime x
 // needs more than lim ranks, and a composite one exactly when its smallest
 // factor is above P. P itself is counted only when a number falls between
 // the bounds of P that need no count:
@@ -69,7 +69,7 @@ public:
         haut2_ = NTL::conv<ZZ>(static_cast<long>(haut_));
         sqr(haut2_, haut2_);
     }
-    // Whether the test of x ends within memory whatever x.
+    // Whether the test of x ends within reach whatever x.
     bool dedans(const ZZ& x) {
         if (x < bas2_) return true;
         if (x >= haut2_) return false;
@@ -127,7 +127,7 @@ bool verdict(const ZZ& x) {
 }
 
 // The pieces a request's tests meet, one after another: hors(x) tells, as
-// cheaply as it can, whether the test of x could not end within memory.
+// cheaply as it can, whether the test of x could not end within reach.
 // Composites whose smallest factor is not at hand are kept aside for
 // au_dela_des_douteux, which searches for it only if no piece settled the
 // matter first.
@@ -136,6 +136,10 @@ public:
     bool hors(const ZZ& x) {
         verifier_signal();
         if (x < 4 || portee.dedans(x)) return false;
+        // Met before: a prime beyond reach would have settled it, a
+        // composite is aside already if it needs to be.
+        bool vu;
+        if (verdict_retenu(x, vu)) return vu;
         if (NumBits(x) <= 64) {
             u64 v = NTL::conv<unsigned long>(x);
             if (n_is_prime(v)) return true;
