@@ -61,7 +61,7 @@ TEST(HorsDePortee, SplitsDeNombresSansEtendreLesFichiers) {
     // 2^200 + 1 and the first 50 digits of e: pieces of 20 digits and more
     // that are prime, whose division would need primes past 10^10. Then a
     // number without a prime piece at its leading digit, whose own smallest
-    // factor, of 15 digits, is beyond reach: only its factorization tells.
+    // factor, of 15 digits, is beyond reach: only a search for it tells.
     // One notice for each request; the files stay as they were created.
     const std::vector<std::string> nombres = {texte(NTL::power2_ZZ(200) + 1),
                                               "27182818284590452353602874713526624977572470936999",

@@ -160,17 +160,28 @@ public:
         return false;
     }
 
-    // The smallest factors of the composites kept aside, each searched up to
-    // P at most (a bound just above it): by division by the primes up to it
-    // against a complete factorization, whichever ends first. Beyond P no
-    // factor matters, so the search never goes further than the table
-    // could. Where neither way concludes, the table's way decides, as a test
-    // alone would.
+    // Whether one of the composites kept aside, none of whose factors is
+    // below 2^12, has its smallest factor above P: then its test could not
+    // end within reach. A factor at most P is sought by elliptic curves.
+    // While P has at most 12 digits (memories up to some 300 GB), a bound of
+    // 1000 finds a factor of 12 digits in 6.7 curves on average (28 at most
+    // in 40 trials): 150 curves miss one with a chance of about 10^-10, in
+    // some 50 ms on 15 cores for 90 digits. A division by every prime up to
+    // P would settle it for sure, but takes seconds for a number beyond
+    // reach (7 s at P = 4.9 10^10 on 15 cores for 100 digits), the usual
+    // case here; and a factor missed would only answer by the libraries a
+    // request the table could have served: the same output, the files not
+    // extended, the notice given.
     bool au_dela_des_douteux() {
+        const bool douze = portee.haut() < 1000000000000LL;
+        const unsigned long b1 = douze ? 1000 : 2000;
+        const unsigned courbes = douze ? 150 : 400;
         for (const ZZ& x : douteux_) {
             verifier_signal();
-            ZZ f = plus_petit_facteur(x, portee.haut());
-            if (f == 0 || (f > 0 && !portee.facteur_dedans(f))) return true;
+            bool dedans = facteur_par_courbes(x, courbes, b1, [this](const ZZ& f) {
+                return f > 1 && portee.facteur_dedans(f);
+            });
+            if (!dedans) return true;
         }
         return false;
     }

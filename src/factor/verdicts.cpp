@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "bibliotheques.h"
@@ -220,6 +222,47 @@ void verdicts_prouves(const std::vector<ZZ>& n, std::vector<char>& premier,
         premier[q] = premier_prouve(n[q]) ? 1 : 0;
         etat[q] = 1;
     }
+}
+
+bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
+                         const std::function<bool(const ZZ&)>& accepte) {
+    std::ostringstream o;
+    o << n;
+    const std::string texte = o.str();
+    std::atomic<unsigned> tirees{0}, rang{0};
+    std::atomic<bool> trouve{false};
+    std::mutex mu;
+    // The factors the curves found, judged on the calling thread.
+    std::vector<ZZ> facteurs;
+    auto juger = [&] {
+        std::vector<ZZ> f;
+        {
+            std::lock_guard<std::mutex> g(mu);
+            f.swap(facteurs);
+        }
+        for (const ZZ& x : f)
+            if (accepte(x) || accepte(n / x)) trouve = true;
+    };
+    en_equipe(
+        aides_pour(courbes, 4),
+        [&](const std::atomic<bool>& arret, bool principal) {
+            // Each thread draws its curves from a seed of its own.
+            const unsigned long graine = 7919ul * (rang.fetch_add(1) + 1);
+            while (!arret && !trouve && tirees.fetch_add(1) < courbes) {
+                if (principal && signal_recu) return;
+                std::string f = flint_ecm(texte, 1, b1, graine);
+                if (f.empty()) continue;
+                {
+                    std::lock_guard<std::mutex> g(mu);
+                    facteurs.push_back(NTL::conv<ZZ>(f.c_str()));
+                }
+                if (principal) juger();
+            }
+        },
+        juger);
+    verifier_signal();
+    juger();
+    return trouve;
 }
 
 }  // namespace premiers
