@@ -6,7 +6,7 @@
 # medians and ratios per case.
 #
 #   bash bench/concat_portee.sh [rounds]     every case
-#   CAS="1 10" bash bench/concat_portee.sh   some cases only (numbered from 1)
+#   CAS="1 11" bash bench/concat_portee.sh   some cases only (numbered from 1)
 #   PREMIERS=path/to/premiers bash bench/concat_portee.sh
 #
 # Each run of the program starts from a folder emptied before it: the files
@@ -21,32 +21,34 @@ tours="${1:-5}"
 tmp="$(mktemp -d)"
 trap '[[ -n "${GARDER:-}" ]] || rm -rf "$tmp"' EXIT
 
-# Numbers of 40 to 199 digits with many prime pieces and with few, and the
-# bounds of the searches, from GP: the same at every run.
+# Numbers of 40 to 199 digits with many prime pieces and with few (the last
+# one has none at its leading digit: its composite prefixes decide, the
+# one-piece tests alone), and the bounds of the searches, from GP: the same
+# at every run.
 noms=("2^200 + 1" "e, 50 digits" "pi, 40 digits" "pi, 100 digits" "e, 100 digits" "sqrt(3), 120 digits"
-      "nextprime(10^120)" "7^177" "pi, 199 digits"
+      "nextprime(10^120)" "7^177" "pi, 199 digits" "no prime piece at the leading digit"
       "search 10^25 .. 10^25 + 10^4, choice 2" "search 10^25 .. 10^25 + 10^4, choice 3")
 mapfile -t nombres < <(gp -q -f 2>/dev/null <<'GP'
 default(realprecision, 250);
 f(x, d) = floor(x * 10^(d - 1));
-L = [2^200 + 1, f(exp(1), 50), f(Pi, 40), f(Pi, 100), f(exp(1), 100), f(sqrt(3), 120), nextprime(10^120), 7^177, f(Pi, 199)];
+L = [2^200 + 1, f(exp(1), 50), f(Pi, 40), f(Pi, 100), f(exp(1), 100), f(sqrt(3), 120), nextprime(10^120), 7^177, f(Pi, 199), 600000000000000000000000000001046353824234288526860673873697373312597243567603658489619];
 for (i = 1, #L, print(L[i]));
 print(10^25); print(10^25 + 10^4);
 GP
 )
-bas="${nombres[9]}"
-haut="${nombres[10]}"
+bas="${nombres[10]}"
+haut="${nombres[11]}"
 
-cas="${CAS:-1 2 3 4 5 6 7 8 9 10 11}"
+cas="${CAS:-1 2 3 4 5 6 7 8 9 10 11 12}"
 for c in $cas; do
     d="$tmp/dossier"
-    if ((c <= 9)); then
+    if ((c <= 10)); then
         n="${nombres[$((c - 1))]}"
         printf '4\n1\n%s\n0\n0\n0\n' "$n" >"$tmp/entree"
         printf 'read("%s");\nprint(nsplits(%s));\n' "$script" "$n" >"$tmp/entree_gp"
         chiffres="${#n} digits"
     else
-        choix=$((c - 8))
+        choix=$((c - 9))
         printf '4\n%s\n%s\n%s\n0\n0\n0\n' "$choix" "$bas" "$haut" >"$tmp/entree"
         printf 'read("%s");\ncherche(%s, %s, %s);\n' "$script" "$bas" "$haut" "$choix" >"$tmp/entree_gp"
         chiffres="10001 numbers of 26 digits"
@@ -58,7 +60,7 @@ for c in $cas; do
     python3 - "$c" "$tmp/sortie" "$tmp/sortie_gp" <<'PY'
 import re, sys
 c, sortie, gp = int(sys.argv[1]), open(sys.argv[2]).read(), open(sys.argv[3]).read().split("\n")
-if c <= 9:
+if c <= 10:
     m = re.search(r"possibles = (\d+)", sortie)
     ok = m is not None and m.group(1) == gp[0].strip() and sortie.count(" ( ") == int(gp[0])
 else:

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,12 @@ const std::vector<long>& petits_premiers() {
     return p;
 }
 
+std::string texte(const ZZ& x) {
+    std::ostringstream o;
+    o << x;
+    return o.str();
+}
+
 // The exact verdict on x >= 0: given before, or found now and kept.
 bool verdict(const ZZ& x) {
     if (x < 2) return false;
@@ -162,22 +169,30 @@ public:
 
     // Whether one of the composites kept aside, none of whose factors is
     // below 2^12, has its smallest factor above P: then its test could not
-    // end within reach. A factor at most P is sought by elliptic curves.
-    // While P has at most 12 digits (memories up to some 300 GB), a bound of
-    // 1000 finds a factor of 12 digits in 6.7 curves on average (28 at most
-    // in 40 trials): 150 curves miss one with a chance of about 10^-10, in
-    // some 50 ms on 15 cores for 90 digits. A division by every prime up to
-    // P would settle it for sure, but takes seconds for a number beyond
-    // reach (7 s at P = 4.9 10^10 on 15 cores for 100 digits), the usual
-    // case here; and a factor missed would only answer by the libraries a
-    // request the table could have served: the same output, the files not
-    // extended, the notice given.
+    // end within reach. Up to 150 bits PARI factors it completely within a
+    // tenth of a second. Above, a factor at most P is sought by elliptic
+    // curves: while P has at most 12 digits (memories up to some 300 GB), a
+    // bound of 1000 finds a factor of 12 digits in 6.7 curves on average (28
+    // at most in 40 trials), so 80 curves miss one with a chance of about
+    // 10^-5, fewer digits still less; some 30 ms on 15 cores for 90 digits.
+    // A division by every prime up to P would settle it for sure, but takes
+    // seconds for a number beyond reach (7 s at P = 4.9 10^10 on 15 cores
+    // for 100 digits), the usual case here; and a factor missed would only
+    // answer by the libraries a request the table could have served: the
+    // same output, the files not extended, the notice given.
     bool au_dela_des_douteux() {
         const bool douze = portee.haut() < 1000000000000LL;
         const unsigned long b1 = douze ? 1000 : 2000;
-        const unsigned courbes = douze ? 150 : 400;
+        const unsigned courbes = douze ? 80 : 300;
         for (const ZZ& x : douteux_) {
             verifier_signal();
+            Decomposition d;
+            if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
+                ZZ f = NTL::conv<ZZ>(d[0].first.c_str());
+                for (const auto& q : d) f = std::min(f, NTL::conv<ZZ>(q.first.c_str()));
+                if (!portee.facteur_dedans(f)) return true;
+                continue;
+            }
             bool dedans = facteur_par_courbes(x, courbes, b1, [this](const ZZ& f) {
                 return f > 1 && portee.facteur_dedans(f);
             });
