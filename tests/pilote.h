@@ -29,6 +29,8 @@ struct Options {
     bool sans_entree = false;           // started with standard input closed
     long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
+    bool entree_fichier = false;        // standard input a regular file holding the answers, not a pipe
+    std::vector<std::string> arguments; // given to the program after its name
 };
 
 // A memory control group (version 1) of the given limit, for one run; empty

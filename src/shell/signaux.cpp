@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "edition.h"
 #include "moteur.h"
 #include "sortie.h"
 
@@ -109,6 +110,7 @@ void terminer(int statut) {
     terminer_run();
     if (fin_sur_signal) sortie.finir();
     else sortie.vider();
+    fin_au_terminal();
     std::exit(statut);
 }
 
