@@ -298,6 +298,12 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
     std::string a = session(avec), b = session(sans);
     EXPECT_NE(a.find("N ? : 2357"), std::string::npos);
     EXPECT_NE(a.find("Quel est votre choix ? : 12\n"), std::string::npos);
+    // At a terminal each refusal has its line on standard error, which the
+    // screen without the editor, standard input a pipe, does not show.
+    std::string refus = "chiffre de 0 a 5 attendu\n";
+    EXPECT_GE(occurrences(a, refus), 2u) << a;
+    EXPECT_EQ(occurrences(b, "attendu"), 0u) << b;
+    a = std::regex_replace(a, std::regex("[^\n]*\\battendue?\\b[^\n]*\n"), "");
     EXPECT_TRUE(a == b) << "with the editor:\n" << a << "\nwithout:\n" << b;
 }
 
@@ -338,24 +344,38 @@ TEST_F(TerminalTest, SortieDansUnFichier) {
     EXPECT_EQ(essai::lire(fichier), essai::lancer("1\n  15 4\n0\n0\n").sortie);
 }
 
-// Ctrl-C at a question ends the program with status 130, Ctrl-D on an empty
-// line with status 1 (and a line erased whole does not); either way the
-// terminal is given back as it was.
-TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
-    {
-        Terminal t(home_);
-        ASSERT_TRUE(t.attendre_question(kMenu));
-        t.taper("12");
-        // Ctrl-C empties what the terminal holds: the keys must have
-        // reached the editor first.
-        ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("? : 12"); }));
-        t.touches({"C-c"});
-        EXPECT_EQ(t.statut(), 130);
-        EXPECT_NE(t.ecran().find("Quel est votre choix ? : 12^CSTATUT=130"), std::string::npos) << t.ecran();
-        EXPECT_EQ(t.modes(), "icanon echo");
-    }
+// Ctrl-C at a question abandons the line and the dialogue: the main menu
+// comes back, the primes already computed kept, and the terminal in the
+// editor's hands again; at the main menu too. Ctrl-D on an empty line (and
+// not a line erased whole) ends the program with status 1.
+TEST_F(TerminalTest, CtrlCRameneAuMenu) {
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne("1000003");
+    ASSERT_TRUE(t.attendre_texte("1000003  est un nombre premier."));
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    // Ctrl-C empties what the terminal holds: the keys must have reached
+    // the editor first.
+    t.taper("12");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("Non [0] : 12"); }));
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    EXPECT_NE(t.tout().find("Non [0] : 12^C\n\n   POUR MODIFIER"), std::string::npos) << t.tout();
+    // Inside the dialogue of the bounds, and at the menu itself.
+    t.ligne("3");
+    ASSERT_TRUE(t.attendre_question("Limite inferieure ? :"));
+    t.ligne("10");
+    ASSERT_TRUE(t.attendre_question("Limite superieure ? :"));
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.taper("4");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("choix ? : 4"); }));
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre([&](const std::string&) { return occurrences(t.tout(), "POUR MODIFIER") == 4; }));
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    // The line abandoned is not taken: the next answer is typed afresh.
     t.ligne("1");
     ASSERT_TRUE(t.attendre_question(kN));
     // Ctrl-D elsewhere in the line deletes the character under the cursor.
@@ -364,9 +384,43 @@ TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
     ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 2"); }));
     t.touches({"BSpace", "C-d"});
     EXPECT_EQ(t.statut(), 1);
-    // Nothing shown for it, as the terminal shows it without the editor.
-    EXPECT_NE(t.ecran().find("N ? : STATUT=1"), std::string::npos) << t.ecran();
+    // The shell's next words at the start of a line.
+    EXPECT_NE(t.ecran().find("N ? :\nSTATUT=1"), std::string::npos) << t.ecran();
     EXPECT_EQ(t.modes(), "icanon echo");
+    // The primes the first request computed were kept: the 168 primes
+    // below 1000, the list agreeing with its count.
+    auto compte = essai::lire(t.dossier() + "/NN2.txt");
+    auto liste = essai::lire(t.dossier() + "/liste2.txt");
+    ASSERT_TRUE(compte && liste);
+    EXPECT_GE(std::stol(*compte), 168);
+    EXPECT_EQ(*liste, essai::liste_de(std::stol(*compte)));
+}
+
+// Whatever ends the program at a terminal, the cursor is left at the start
+// of a line and the terminal as the program found it.
+TEST_F(TerminalTest, FinAuDebutDUneLigne) {
+    struct Cas {
+        int signal;  // 0: Ctrl-D
+        int statut;
+    };
+    for (Cas c : {Cas{SIGTERM, 143}, Cas{SIGHUP, 129}, Cas{0, 1}}) {
+        SCOPED_TRACE(c.signal);
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        if (c.signal) {
+            t.taper("12");
+            ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 12"); }));
+            ::kill(t.programme(), c.signal);
+        } else {
+            t.touches({"C-d"});
+        }
+        EXPECT_EQ(t.statut(), c.statut);
+        std::string e = t.ecran();
+        EXPECT_TRUE(std::regex_search(e, std::regex("N \\? :( 12)?\nSTATUT=" + std::to_string(c.statut)))) << e;
+        EXPECT_EQ(t.modes(), "icanon echo");
+    }
 }
 
 // A long search shows a live progress line on standard error, which is gone
