@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -97,7 +98,7 @@ public:
     }
 
     // Characters typed as they stand.
-    void taper(const std::string& s) { std::system((tmux_ + " send-keys -l " + cite(s)).c_str()); }
+    void taper(const std::string& s) { std::system((tmux_ + " send-keys -l -- " + cite(s)).c_str()); }
     void ligne(const std::string& s) {
         taper(s);
         touches({"Enter"});
@@ -523,3 +524,101 @@ TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialogue of refused answers: each answer, and the line it must get on
+// standard error at a terminal (empty: accepted).
+struct Refus {
+    const char* question;  // the last line of the question it answers
+    const char* reponse;
+    const char* ligne;
+};
+const Refus kRefus[] = {
+    {kMenu, "6", "chiffre de 0 a 5 attendu"},
+    {kMenu, "oui", "chiffre de 0 a 5 attendu"},
+    {kMenu, "1", ""},
+    {kN, "12.0", "entier positif d'au plus 199 chiffres attendu"},
+    {kN, "-15", "entier positif d'au plus 199 chiffres attendu"},
+    {kN, "15", ""},
+    {kEncore, "oui", "0 ou 1 attendu"},
+    {kEncore, "0", ""},
+    {kMenu, "3", ""},
+    {"Limite inferieure ? :", "1,000", "entier de 1 a 9223372036854775807 attendu"},
+    {"Limite inferieure ? :", "0", "entier de 1 a 9223372036854775807 attendu"},
+    {"Limite inferieure ? :", "9223372036854775808", "entier de 1 a 9223372036854775807 attendu"},
+    {"Limite inferieure ? :", "10", ""},
+    {"Limite superieure ? :", "5", "limite superieure d'au moins 10 attendue"},
+    {"Limite inferieure ? :", "1", ""},
+    {"Limite superieure ? :", "10", ""},
+    {"Toute la liste : ?", "1", ""},
+    {kMenu, "2", ""},
+    {"[0]  ? :", "=1", "=K attendu avec K d'au moins 3"},
+    {"[0]  ? :", "abc", "K, -K, =K, =-K, * ou 0 attendu (K entier de 1 a 9223372036854775807)"},
+    {"[0]  ? :", "*", ""},
+    {kMenu, "1", ""},
+    {"Rang du nombre ? :", "9", "entier de 1 a 3 attendu"},
+    {"Rang du nombre ? :", "3", ""},
+    {kMenu, "0", ""},
+    {"[0]  ? :", "0", ""},
+    {kMenu, "0", ""},
+};
+
+std::string reponses_refus() {
+    std::string s;
+    for (const Refus& r : kRefus) s += std::string(r.reponse) + "\n";
+    return s;
+}
+
+}  // namespace
+
+// At a terminal, a refused answer gets one line on standard error saying what
+// the question accepts, then the question again; the features' own range
+// checks say theirs. Enter on an empty line draws the prompt again. With
+// standard error elsewhere, or through a pipe, nothing of it is written.
+TEST_F(TerminalTest, RefusExpliques) {
+    const std::string erreurs = dossier_temporaire() + "/erreurs";
+    for (bool au_terminal : {true, false}) {
+        SCOPED_TRACE(au_terminal);
+        Terminal t(home_, au_terminal ? "" : "2>" + erreurs);
+        std::map<std::string, std::size_t> vues;
+        for (std::size_t k = 0; k < std::size(kRefus); ++k) {
+            const Refus& r = kRefus[k];
+            ASSERT_TRUE(t.attendre_question(r.question)) << r.reponse << "\n" << t.tout();
+            if (std::string(r.reponse) == "15") {
+                // An empty line first: the same prompt comes back under it.
+                t.touches({"Enter"});
+                ASSERT_TRUE(t.attendre([](const std::string& e) {
+                    return e.find("         N ? :\n         N ? :") != std::string::npos &&
+                           derniere_ligne(e).ends_with(kN);
+                }));
+            }
+            const std::string suivante = k + 1 < std::size(kRefus) ? kRefus[k + 1].question : "";
+            std::size_t avant = suivante.empty() ? 0 : occurrences(t.tout(), suivante);
+            t.ligne(r.reponse);
+            if (*r.ligne) {
+                // The line, then the question again (the dialogue's first
+                // where both bounds are asked again).
+                std::string attendu = std::string(r.reponse) + "\n" + (au_terminal ? std::string(r.ligne) + "\n" : "");
+                ASSERT_TRUE(t.attendre([&](const std::string&) {
+                    std::string e = t.tout();
+                    return occurrences(e, suivante) > avant && derniere_ligne(e).ends_with(suivante);
+                })) << r.reponse << "\n" << t.tout();
+                std::string e = t.tout();
+                EXPECT_NE(e.find(attendu), std::string::npos) << r.reponse << "\n" << e;
+                std::size_t n = ++vues[r.ligne];
+                EXPECT_EQ(occurrences(e, r.ligne), au_terminal ? n : 0u) << r.ligne << "\n" << e;
+            }
+        }
+        EXPECT_EQ(t.statut(), 1);
+        std::size_t refuses = std::count_if(std::begin(kRefus), std::end(kRefus), [](const Refus& r) { return *r.ligne; });
+        EXPECT_EQ(occurrences(t.tout(), "attendu"), au_terminal ? refuses : 0u) << t.tout();
+    }
+    EXPECT_EQ(essai::lire(erreurs), std::string());
+    // Through a pipe: the same answers, the reference's screen and nothing
+    // on standard error.
+    auto r = essai::lancer(reponses_refus());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(occurrences(r.sortie, "attendu"), 0u);
+}
