@@ -622,3 +622,92 @@ TEST_F(TerminalTest, RefusExpliques) {
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(occurrences(r.sortie, "attendu"), 0u);
 }
+
+namespace {
+
+// A shell's job control, in a few lines of Perl (part of every Debian
+// system): the program runs in a process group of its own in the
+// foreground of the terminal; when it stops, the terminal is given back in
+// the mode the shell had, as shells do, and "[suspendu]" is written.
+const char* kJobs = R"(use POSIX;
+$SIG{TTOU} = 'IGNORE';
+my $t = POSIX::Termios->new; $t->getattr(0);
+pipe(my $r, my $w);
+my $pid = fork;
+if ($pid == 0) { close $w; setpgid(0, 0); sysread($r, my $x, 1); $SIG{TTOU} = 'DEFAULT'; exec @ARGV; exit 127; }
+close $r; setpgid($pid, $pid); tcsetpgrp(0, $pid); syswrite($w, "x"); close $w;
+while (waitpid($pid, WUNTRACED) == $pid) {
+  my $s = ${^CHILD_ERROR_NATIVE};
+  if (WIFSTOPPED($s)) { $t->setattr(0, TCSANOW); print "[suspendu]\n"; next; }
+  tcsetpgrp(0, getpgrp());
+  exit(WIFEXITED($s) ? WEXITSTATUS($s) : 128 + WTERMSIG($s));
+}
+exit 126;
+)";
+
+// The child of a process, -1 when it has none.
+pid_t enfant(pid_t parent) {
+    for (auto& d : std::filesystem::directory_iterator("/proc")) {
+        auto stat = essai::lire(d.path().string() + "/stat");
+        if (!stat) continue;
+        std::size_t q = stat->rfind(')');
+        if (q == std::string::npos) continue;
+        char etat;
+        long pp;
+        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
+            return static_cast<pid_t>(std::stol(d.path().filename().string()));
+    }
+    return -1;
+}
+
+char etat(pid_t pid) {
+    auto stat = essai::lire("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return 0;
+    std::size_t q = stat->rfind(')');
+    return q == std::string::npos || q + 2 >= stat->size() ? 0 : (*stat)[q + 2];
+}
+
+}  // namespace
+
+// Ctrl-Z at a question stops the program; the shell takes the terminal back
+// in its own mode. Resumed (fg), the program sets the editor's mode again
+// and draws the prompt and the line typed so far on a line of their own:
+// the keys then edit that line, and the answer taken is the one shown.
+TEST_F(TerminalTest, SuspensionPuisReprise) {
+    if (std::system("perl -MPOSIX -e 1 2>/dev/null") != 0) GTEST_SKIP() << "perl is not installed";
+    const std::string script = dossier_temporaire() + "/jobs.pl";
+    essai::ecrire(script, kJobs);
+    Terminal t(home_, "", "perl " + cite(script));
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.taper("123");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 123"); }));
+    pid_t jobs = t.programme();
+    ASSERT_GT(jobs, 0);
+    pid_t pid = enfant(jobs);
+    ASSERT_GT(pid, 0);
+    for (int fois = 0; fois < 2; ++fois) {
+        t.touches({"C-z"});
+        ASSERT_TRUE(t.attendre([&](const std::string&) { return etat(pid) == 'T'; }, 10)) << etat(pid);
+        ASSERT_TRUE(t.attendre([&](const std::string&) { return occurrences(t.tout(), "[suspendu]") == fois + 1u; }));
+        // fg
+        ::kill(pid, SIGCONT);
+        ASSERT_TRUE(t.attendre([&](const std::string& e) {
+            return derniere_ligne(e) == "         N ? : 123" && occurrences(t.tout(), "N ? : 123") == fois + 2u;
+        })) << t.tout();
+    }
+    // 12345, then Left and Backspace: 1235, which only the editor's mode
+    // gives (the terminal's own would echo the arrow and keep it).
+    t.taper("45");
+    t.touches({"Left", "BSpace"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e) == "         N ? : 1235"; })) << t.tout();
+    t.touches({"Enter"});
+    EXPECT_TRUE(t.attendre_texte("1235 =  (5) X (13) X (19)")) << t.tout();
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(t.modes(), "icanon echo");
+}
