@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -710,4 +711,130 @@ TEST_F(TerminalTest, SuspensionPuisReprise) {
     t.ligne("0");
     EXPECT_EQ(t.statut(), 1);
     EXPECT_EQ(t.modes(), "icanon echo");
+}
+
+namespace {
+
+long memoire_max_ko(pid_t pid) {
+    auto s = essai::lire("/proc/" + std::to_string(pid) + "/status");
+    std::smatch m;
+    if (!s || !std::regex_search(*s, m, std::regex("VmHWM:\\s*([0-9]+) kB"))) return -1;
+    return std::stol(m[1]);
+}
+
+// One short session: the menu, a factorization of 15, the way out.
+void session_courte(Terminal& t) {
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne("15");
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+}
+
+std::vector<std::string> lignes(const std::string& s) {
+    std::vector<std::string> v;
+    std::size_t d = 0;
+    for (std::size_t f; (f = s.find('\n', d)) != std::string::npos; d = f + 1) v.push_back(s.substr(d, f - d));
+    return v;
+}
+
+}  // namespace
+
+// The history file is used only where it is a regular file: a link to a
+// file of the user's is neither read nor written nor changed in mode, a
+// FIFO does not hold up the start, and either is left as it is.
+TEST_F(TerminalTest, HistoriqueQuiNEstPasUnFichier) {
+    const std::string h = home_ + "/.premiers_historique";
+    const std::string cible = home_ + "/notes";
+    essai::ecrire(cible, "mes notes\n");
+    ::chmod(cible.c_str(), 0644);
+    ASSERT_EQ(::symlink(cible.c_str(), h.c_str()), 0);
+    {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        // Nothing was taken from it.
+        t.touches({"Up"});
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        EXPECT_NE(t.ecran().find("Quel est votre choix ? : 1\n"), std::string::npos) << t.ecran();
+        t.ligne("15");
+        ASSERT_TRUE(t.attendre_question(kEncore));
+        t.ligne("0");
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("0");
+        EXPECT_EQ(t.statut(), 1);
+    }
+    EXPECT_EQ(essai::lire(cible), "mes notes\n");
+    struct stat st;
+    ASSERT_EQ(::stat(cible.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::lstat(h.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    ASSERT_EQ(::unlink(h.c_str()), 0);
+    ASSERT_EQ(::mkfifo(h.c_str(), 0600), 0);
+    {
+        Terminal t(home_);
+        session_courte(t);
+    }
+    ASSERT_EQ(::lstat(h.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A huge history (a 48 MB line, thousands of others, one longer than a line
+// may be) is read from its end only: the start takes little memory, the
+// last answers come back with Up, and the first answer leaves the last
+// 1000 lines at most, none too long. The answers after that are appended,
+// what the file holds left as it is.
+TEST_F(TerminalTest, HistoriqueLongLuParSaFin) {
+    const std::string h = home_ + "/.premiers_historique";
+    {
+        std::string s(48 << 20, '7');
+        s += "\n";
+        for (int k = 0; k < 2500; ++k) {
+            s += "a" + std::to_string(k) + "\n";
+            if (k == 2400) s += std::string(5000, '8') + "\n";
+        }
+        essai::ecrire(h, s);
+    }
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    pid_t pid = t.programme();
+    long ko = memoire_max_ko(pid);
+    EXPECT_GT(ko, 0);
+    EXPECT_LT(ko, 32 * 1024) << "VmHWM " << ko << " kB";
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("choix ? : a2499"); }));
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("choix ? : a2498"); }));
+    t.touches({"C-u"});
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    auto apres_un = essai::lire(h);
+    ASSERT_TRUE(apres_un);
+    auto v = lignes(*apres_un);
+    ASSERT_FALSE(v.empty());
+    EXPECT_LE(v.size(), 1000u);
+    EXPECT_EQ(v.back(), "1");
+    EXPECT_EQ(v[v.size() - 2], "a2499");
+    for (const std::string& l : v) EXPECT_LE(l.size(), 2048u);
+    struct stat st;
+    ASSERT_EQ(::stat(h.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const ino_t inode = st.st_ino;
+    t.ligne("15");
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    auto apres = essai::lire(h);
+    ASSERT_TRUE(apres);
+    EXPECT_EQ(*apres, *apres_un + "15\n0\n");
+    ASSERT_EQ(::stat(h.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
 }
