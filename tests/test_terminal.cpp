@@ -98,6 +98,11 @@ public:
         return -1;
     }
 
+    // The window's width, as when the user narrows or widens it.
+    void largeur(int colonnes) {
+        std::system((tmux_ + " resize-window -x " + std::to_string(colonnes)).c_str());
+    }
+
     // Characters typed as they stand.
     void taper(const std::string& s) { std::system((tmux_ + " send-keys -l -- " + cite(s)).c_str()); }
     void ligne(const std::string& s) {
@@ -837,4 +842,54 @@ TEST_F(TerminalTest, HistoriqueLongLuParSaFin) {
     EXPECT_EQ(st.st_ino, inode);
     t.ligne("0");
     EXPECT_EQ(t.statut(), 1);
+}
+
+// A window narrowed while the progress line is shown folds it over several
+// rows: the line is drawn again at once to the new width, and erased whole,
+// leaving no piece of it on the screen.
+TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
+    std::string vu, redessinee;
+    for (long b = 2000000; b <= 2048000000 && redessinee.empty(); b *= 4) {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("4");
+        ASSERT_TRUE(t.attendre_question("Quel est votre choix ? :"));
+        t.ligne("3");
+        ASSERT_TRUE(t.attendre_question("Limite inferieure ? :"));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question("Limite superieure ? :"));
+        t.ligne(std::to_string(b));
+        ASSERT_TRUE(t.attendre_question("Toute la liste : ?"));
+        t.ligne("1");
+        t.attendre([&](const std::string& e) {
+            std::string d = derniere_ligne(e);
+            if (d.starts_with("nombre : ") && d.size() > 40) vu = d;
+            return !vu.empty() || e.find("Il y a  ") != std::string::npos;
+        });
+        if (vu.empty()) continue;
+        // Narrowed while the program is held still, so that the line is
+        // folded before it can be drawn again.
+        pid_t pid = t.programme();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGSTOP);
+        t.largeur(30);
+        ::kill(pid, SIGCONT);
+        t.attendre([&](const std::string& e) {
+            std::string d = derniere_ligne(e);
+            if (d.starts_with("nombre : ") && d.size() <= 29 && d != vu.substr(0, d.size())) redessinee = d;
+            return !redessinee.empty() || e.find("Il y a  ") != std::string::npos;
+        }, 20);
+        // Ctrl-C, or the end of the work: either way the line is erased.
+        t.touches({"C-c"});
+        // Widened again, the rows folded are joined again as they were.
+        t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("? :"); });
+        t.largeur(200);
+        // The menu again (the editor folds its prompt itself: that stays).
+        ASSERT_TRUE(t.attendre([&](const std::string& e) {
+            return derniere_ligne(e).ends_with("? :") && occurrences(t.tout(), "POUR MODIFIER") == 2;
+        })) << t.tout();
+        std::string e = t.ecran();
+        for (const char* morceau : {"nombre :", "%)", " /s"}) EXPECT_EQ(e.find(morceau), std::string::npos) << morceau << "\n" << e;
+    }
+    EXPECT_FALSE(redessinee.empty()) << "no progress line drawn again after the resize (" << vu << ")";
 }
