@@ -108,6 +108,10 @@ Tmpfs::Tmpfs(long octets) {
     if (mount("tmpfs", d.c_str(), "tmpfs", 0, opt.c_str()) == 0) dossier = d;
 }
 
+bool Tmpfs::lecture_seule() {
+    return !dossier.empty() && mount("tmpfs", dossier.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 Tmpfs::~Tmpfs() {
     if (!dossier.empty()) umount2(dossier.c_str(), MNT_DETACH);
 }
@@ -188,24 +192,27 @@ Resultat lancer(const std::string& entree, const Options& o) {
     signal(SIGPIPE, SIG_IGN);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
     std::size_t ecrit = 0;
+    std::string a_ecrire = entree;
     bool in_ouvert = fichier < 0;
     auto debut = std::chrono::steady_clock::now();
     bool envoye = false;
     char buf[65536];
     bool out_ouvert = true, err_ouvert = true;
     while (out_ouvert || err_ouvert) {
-        if (in_ouvert && ecrit == entree.size() && (!o.garder_entree || envoye || !o.signal)) {
+        if (in_ouvert && ecrit == a_ecrire.size() && (!o.garder_entree || envoye || !o.signal) &&
+            (o.suite.empty() || envoye)) {
             close(in[1]);
             in_ouvert = false;
         }
         std::vector<pollfd> pf;
         if (out_ouvert && (!o.bloquer_sortie || envoye)) pf.push_back({out[0], POLLIN, 0});
         if (err_ouvert) pf.push_back({err[0], POLLIN, 0});
-        if (in_ouvert) pf.push_back({in[1], POLLOUT, 0});
+        if (in_ouvert && ecrit < a_ecrire.size()) pf.push_back({in[1], POLLOUT, 0});
         poll(pf.data(), pf.size(), 20);
         for (auto& p : pf) {
             if (p.fd == in[1] && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
-                ssize_t w = write(in[1], entree.data() + ecrit, entree.size() - ecrit);
+                if (ecrit == a_ecrire.size()) continue;
+                ssize_t w = write(in[1], a_ecrire.data() + ecrit, a_ecrire.size() - ecrit);
                 if (w > 0) ecrit += static_cast<std::size_t>(w);
                 else if (w < 0 && errno != EAGAIN) {
                     close(in[1]);
@@ -228,6 +235,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
                 if (o.geler_pendant_agir) kill(pid, SIGCONT);
             }
             if (o.signal) kill(pid, o.signal);
+            a_ecrire += o.suite;
             envoye = true;
         }
         double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
