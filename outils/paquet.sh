@@ -3,6 +3,8 @@
 # the installed program once: its version, then one factorization.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
+# dpkg-shlibdeps and file find the libraries the package depends on.
+bash "$racine/outils/installer.sh" dpkg-dev file
 (cd "$racine/build" && cpack -G DEB >/dev/null)
 paquet="$(ls -t "$racine"/build/premiers_*.deb | head -n 1)"
 sudo=""

@@ -28,9 +28,9 @@ const char* kAide =
     "  --version  affiche la version\n"
     "Au terminal, Ctrl-C ramene au menu principal, Ctrl-D sur une ligne vide termine.\n"
     "Statut de sortie : 1 a la fin normale (choix 0 ou fin des reponses), 2 pour un\n"
-    "argument refuse ou un fichier qui n'est pas un fichier ordinaire, 128 + n a la\n"
-    "fin sur le signal n (143 pour SIGTERM, 129 pour SIGHUP, 130 pour Ctrl-C hors\n"
-    "d'un terminal). Voir man premiers.\n";
+    "argument refuse, un fichier qui n'est pas un fichier ordinaire ou une liste qui\n"
+    "n'en est pas une, 128 + n a la fin sur le signal n (143 pour SIGTERM, 129 pour\n"
+    "SIGHUP, 130 pour Ctrl-C hors d'un terminal). Voir man premiers.\n";
 
 // Writes the whole of s to fd; false when it cannot.
 bool ecrire_tout(int fd, const char* s) {
