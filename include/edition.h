@@ -49,6 +49,14 @@ void attendre_entree(bool pour_redessin = false);
 // drawn again. Raised on a change of the window's size (SIGWINCH) as well.
 extern volatile std::sig_atomic_t a_redessiner;
 extern volatile std::sig_atomic_t taille_changee;
+// A signal's handler may run on any thread, even after the main thread has
+// tested the flags and before its wait for a key begins: the handlers (of
+// the resumption, of Ctrl-C, SIGTERM and SIGHUP) also call
+// reveiller_attente, async-signal-safe, which makes descripteur_reveil
+// readable. descripteur_reveil empties it; -1 when there is none (the
+// program is not at a terminal).
+void reveiller_attente();
+int descripteur_reveil();
 
 // The terminal mode the program has set (the editor's, or the progress
 // line's), to be set again after a suspension; nullptr once the terminal is

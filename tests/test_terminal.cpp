@@ -559,6 +559,7 @@ const Refus kRefus[] = {
     {"Limite superieure ? :", "10", ""},
     {"Toute la liste : ?", "1", ""},
     {kMenu, "2", ""},
+    {"[0]  ? :", "=", ""},  // no mistake: the rank follows
     {"[0]  ? :", "=1", "=K attendu avec K d'au moins 3"},
     {"[0]  ? :", "abc", "K, -K, =K, =-K, * ou 0 attendu (K entier de 1 a 9223372036854775807)"},
     {"[0]  ? :", "*", ""},

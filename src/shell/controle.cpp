@@ -275,10 +275,17 @@ void attendre_entree(bool pour_redessin) {
         sigaddset(&bloques, SIGCONT);
         sigprocmask(SIG_BLOCK, &bloques, &avant);
         int pr = 0;
+        // A handler may run on another thread, and after the test of its
+        // flag: it also writes to a pipe the wait watches.
+        int r = descripteur_reveil();
         bool attendu = !signal_recu && !(pour_redessin && a_redessiner);
         if (attendu) {
-            pollfd pf{0, POLLIN, 0};
-            pr = ::ppoll(&pf, 1, nullptr, &avant);
+            pollfd pf[2] = {{0, POLLIN, 0}, {r, POLLIN, 0}};
+            pr = ::ppoll(pf, r >= 0 ? 2 : 1, nullptr, &avant);
+            if (pr > 0 && !(pf[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                pr = -1;
+                errno = EINTR;
+            }
         }
         int e = errno;
         sigprocmask(SIG_SETMASK, &avant, nullptr);
@@ -312,6 +319,7 @@ int controle(int cas, char* chaine) {
     l = static_cast<int>(std::strlen(chaine));
     voir = 0;
     while (refaire == 1) {
+        bool sans_refus = false;
         if (lire_mot(chaine)) switch (cas) {
             case 1:
             case 6:
@@ -341,7 +349,11 @@ int controle(int cas, char* chaine) {
                     un = 1;
                     std::memmove(entree, entree + 1, static_cast<std::size_t>(l1));
                     l1 -= 1;
-                    if (l1 == 0) break;
+                    // A lone "=" is no mistake: its rank follows.
+                    if (l1 == 0) {
+                        sans_refus = true;
+                        break;
+                    }
                 }
                 if (entier_signe(&valeur)) refaire = 0;
                 break;
@@ -349,7 +361,7 @@ int controle(int cas, char* chaine) {
             default:
                 refaire = 0;
         }
-        if (refaire == 1) expliquer_refus(attendu(cas));
+        if (refaire == 1 && !sans_refus) expliquer_refus(attendu(cas));
     }
     return 0;
 }

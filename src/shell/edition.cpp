@@ -85,12 +85,16 @@ bool origine_lue = false;
 termios mode_pris{};
 volatile std::sig_atomic_t pris = 0;       // the terminal is in mode_pris, set by the program
 volatile std::sig_atomic_t saut_fait = 0;  // the suspension left the line being typed with a line end
+// The handler may run on any thread: a byte in this pipe wakes the main
+// thread's wait for a key wherever it stands.
+int reveil[2] = {-1, -1};
 
 void reprendre(int) {
     int e = errno;
     if (pris) ::tcsetattr(0, TCSADRAIN, &mode_pris);
     a_redessiner = 1;
     taille_changee = 1;
+    reveiller_attente();
     errno = e;
 }
 
@@ -175,6 +179,7 @@ int ouvrir_historique(int flags) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     return fd;
@@ -314,6 +319,7 @@ void preparer() {
     el_set(el, EL_HIST, history, hist);
     el_source(el, nullptr);  // the user's own ~/.editrc, if any
     origine_lue = ::tcgetattr(0, &origine) == 0;
+    if (::pipe2(reveil, O_NONBLOCK | O_CLOEXEC) != 0) reveil[0] = reveil[1] = -1;
     installer(SIGCONT, reprendre);
     installer(SIGTSTP, suspendre);
     installer(SIGWINCH, changer_taille);
@@ -360,6 +366,22 @@ void mode_du_programme(const termios* t) {
 }
 
 bool edition_en_service() { return active == 1; }
+
+void reveiller_attente() {
+    if (reveil[1] < 0) return;
+    int e = errno;
+    ssize_t n = ::write(reveil[1], "r", 1);
+    (void)n;
+    errno = e;
+}
+
+int descripteur_reveil() {
+    if (reveil[0] < 0) return -1;
+    char b[64];
+    while (::read(reveil[0], b, sizeof b) > 0) {
+    }
+    return reveil[0];
+}
 
 void fin_au_terminal() {
     if (active != 1) return;

@@ -34,6 +34,7 @@ bool minuteur_pret = false;
 
 void noter(int s) {
     signal_recu = s;
+    reveiller_attente();
     if ((s == SIGTERM || s == SIGHUP) && minuteur_pret) {
         itimerspec t{};
         t.it_value.tv_nsec = 1000000;
