@@ -1,6 +1,6 @@
 // Primality test of the integer in S by the primes of the table in rank order,
-// bringing into the table and the files every prime the test needs; a proof
-// by the libraries where memory could not hold the table the test needs.
+// bringing in every prime it needs; by the libraries, the table untouched,
+// where the table could not reach S or the request's tests (prem.h).
 #include "prem.h"
 
 #include <string>
