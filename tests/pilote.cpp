@@ -140,9 +140,24 @@ Resultat lancer(const std::string& entree, const Options& o) {
     const char* exe = o.programme.empty() ? PREMIERS_EXE : o.programme.c_str();
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+    // The answers in a file of their own, outside the working folder, read
+    // as standard input from its start.
+    int fichier = -1;
+    if (o.entree_fichier) {
+        std::string chemin = dossier_temporaire() + "/reponses.txt";
+        ecrire(chemin, entree);
+        fichier = open(chemin.c_str(), O_RDONLY);
+        if (fichier < 0) throw std::runtime_error("reponses");
+    }
+    std::vector<std::string> args{exe};
+    args.insert(args.end(), o.arguments.begin(), o.arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
+        dup2(fichier >= 0 ? fichier : in[0], 0);
+        if (fichier >= 0) close(fichier);
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
@@ -164,18 +179,22 @@ Resultat lancer(const std::string& entree, const Options& o) {
         if (!o.tmpdir.empty()) setenv("TMPDIR", o.tmpdir.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        execl(exe, exe, static_cast<char*>(nullptr));
+        execv(exe, argv.data());
         _exit(121);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (fichier >= 0) {
+        close(fichier);
+        close(in[1]);
+    }
     // The answers all at once; a program that ends early must not stop us.
     signal(SIGPIPE, SIG_IGN);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
     std::size_t ecrit = 0;
     std::string a_ecrire = entree;
-    bool in_ouvert = true;
+    bool in_ouvert = fichier < 0;
     auto debut = std::chrono::steady_clock::now();
     bool envoye = false;
     char buf[65536];

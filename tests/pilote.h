@@ -33,6 +33,8 @@ struct Options {
     // Answers written once agir has run, behind those of the first part: the
     // program waits at its question meanwhile (input kept open until then).
     std::string suite;
+    bool entree_fichier = false;        // standard input a regular file holding the answers, not a pipe
+    std::vector<std::string> arguments; // given to the program after its name
 };
 
 // A memory control group (version 1) of the given limit, for one run; empty

@@ -23,13 +23,15 @@
 #include "moteur.h"
 #include "progres.h"
 #include "parallele.h"
+#include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
 
 namespace premiers {
 
 std::int64_t debu1 = 0, fin1 = 0, S3 = 0, reste1 = 0, rS1 = 0;
-int compter = 0, w1 = 0, prem1 = 0;
+int compter = 0, prem1 = 0;
+std::int64_t w1 = 0;
 
 namespace {
 
@@ -38,13 +40,12 @@ using u64 = std::uint64_t;
 // Below this many candidates each one is simply tried by division.
 constexpr std::int64_t kSeuilCrible = 256;
 
-// The primes found, counted in 64 bits: a wide range may hold more primes
-// than the int w1 can count (pi(10^11) is above 2^31).
+// The primes found (pi(10^11) is above 2^31: 64 bits).
 std::int64_t effectif = 0;
 
 void trouve(std::int64_t p) {
     ++effectif;
-    w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
+    w1 = effectif;
     if (compter == 0) sortie << " " << p << " , ";
 }
 
@@ -358,7 +359,7 @@ public:
         Piece& p = pieces_[s];
         sortie << std::string_view(p.texte.data(), p.texte.size());
         effectif += p.n;
-        w1 = static_cast<int>(effectif);
+        w1 = effectif;
         fait_ = p.fin;
         progres(static_cast<std::int64_t>(fait_));
         return true;
@@ -394,7 +395,7 @@ void cribler_reste(std::int64_t lo, std::int64_t hi, Decompte& decompte) {
         if (compter == 1) {
             if (!decompte.lance() || decompte.lo() != ulo || decompte.hi() != uhi) decompte.lancer(ulo, uhi);
             effectif += decompte.resultat();
-            w1 = static_cast<int>(effectif);
+            w1 = effectif;
             return;
         }
         // A piece in flight is some 2^17 primes of at most 24 bytes of text:
@@ -472,6 +473,7 @@ int liste() {
         std::strcpy(message, "\n \t Limite superieure ? : ");
         controle(11, message);
         fin1 = valeur;
+        if (fin1 < debu1) expliquer_refus("limite superieure d'au moins " + std::to_string(debu1) + " attendue");
     } while (fin1 < debu1);
     std::strcpy(message, "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ");
     controle(1, message);
