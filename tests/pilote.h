@@ -29,7 +29,14 @@ struct Options {
     bool sans_entree = false;           // started with standard input closed
     long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
+    std::vector<std::string> environnement;  // "NOM=valeur" added to the program's environment
+    long limite_descripteurs = -1;      // RLIMIT_NOFILE, -1 none (the test's other descriptors closed)
+    long cgroupe_processus = -1;        // run in a pids control group of this many tasks, -1 none
 };
+
+// A pids control group (version 1) allowing this many tasks (threads count),
+// for one run; empty when this machine cannot make one.
+std::string cgroupe_processus(long limite);
 
 // A memory control group (version 1) of the given limit, for one run; empty
 // when this machine cannot make one.

@@ -207,14 +207,25 @@ int decomp() {
         // The factorization comes first, unless the division surely fits:
         // it tells how far the division would take the table, and a
         // division that memory could not hold to its end is not started.
-        // Where the libraries fail, the division runs as it stands.
+        // Where the libraries fail, nothing tells that the division would
+        // end: it is not started either, and the request ends on a notice.
         Facteurs fs;
-        bool sans_table = false;
-        if (!division_assuree(S, rang_possible()) && factoriser(S, fs)) {
-            std::int64_t lim = rang_possible();
-            sans_table = rang_de_la_division(fs, lim) > lim;
+        bool sans_table = false, sans_reponse = false;
+        if (!division_assuree(S, rang_possible())) {
+            if (factoriser(S, fs)) {
+                std::int64_t lim = rang_possible();
+                sans_table = rang_de_la_division(fs, lim) > lim;
+            } else {
+                sans_reponse = true;
+            }
         }
-        if (sans_table) {
+        if (sans_reponse) {
+            S = 1;
+            avis_hors_table(
+                "la division par la table ne peut aboutir avec certitude dans la memoire disponible et "
+                "la factorisation directe n'a pu se faire (memoire, processus) : demande abandonnee, "
+                "table non etendue.");
+        } else if (sans_table) {
             ecrire_facteurs(fs);
             S = 1;
             avis_hors_table(

@@ -232,6 +232,10 @@ bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
         pthread_sigmask(SIG_UNBLOCK, &tous, nullptr);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
+        // The parent's files (the list, its lock, the limits kept open) are
+        // not the child's: under a low descriptor limit the libraries need
+        // those descriptors (FLINT's sieve for its relations).
+        ::close_range(3, ~0u, 0);
         if (muet) {
             int nul = ::open("/dev/null", O_WRONLY);
             if (nul >= 0) ::dup2(nul, 2);
