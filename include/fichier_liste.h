@@ -12,9 +12,12 @@ public:
     ~FluxListe() { fermer(); }
 
     // For reading and writing; never creates, never waits: a path that is not
-    // a regular file is not opened, and pas_ordinaire() says so.
+    // a regular file is not opened, and pas_ordinaire() says so. A file that
+    // may be read but not written (a read-only folder or file system) is
+    // opened for reading only: lecture_seule(), and every append dropped.
     bool ouvrir(const char* chemin);
     bool pas_ordinaire() const { return pas_ordinaire_; }
+    bool lecture_seule() const { return lecture_seule_; }
     bool ouvert() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     void fermer();                    // writes out pending entries first
@@ -47,6 +50,17 @@ public:
     std::int64_t en_attente() const { return nattente_; }  // entries not written out yet
     std::int64_t entrees_ecrites() const { return entrees_; }  // since ouvrir
     bool echec() const { return echec_; }
+    // The file never grows past taille bytes: an append that would pass it
+    // writes the whole entries that fit, then fails as a full disk does, and
+    // plein() says so. -1: no limit.
+    void limiter(std::int64_t taille) { limite_ = taille; }
+    bool plein() const { return plein_; }
+    // No more appends at all (the file is no longer the list).
+    void abandonner() {
+        nw_ = 0;
+        nattente_ = 0;
+        echec_ = true;
+    }
     std::int64_t fin_ecrite() { taille(); return fin_; }  // size without pending entries
 
 private:
@@ -80,8 +94,11 @@ private:
     std::int64_t fin_ = -1;      // size of the file as written, -1 unknown
     std::int64_t entrees_ = 0;   // entries written out since ouvrir
     std::int64_t nattente_ = 0;  // entries in wbuf_
+    std::int64_t limite_ = -1;
     bool echec_ = false;
+    bool plein_ = false;
     bool pas_ordinaire_ = false;
+    bool lecture_seule_ = false;
 };
 
 }  // namespace premiers

@@ -66,6 +66,10 @@ std::int64_t place_table();
 // For a request that needs the table to reach rank rang: abandons it at once,
 // with a notice, when that table would not fit in memory.
 void exiger_place(std::int64_t rang);
+// The highest rank the list file can reach within the room the disk has left
+// (less its reserve); the largest value when nothing limits it or nothing is
+// written. Within an open run.
+std::int64_t rang_sur_disque();
 // The notice that a request is abandoned for want of memory.
 void avis_memoire();
 

@@ -48,6 +48,10 @@ private:
 
 extern Sortie sortie;
 
+// As far as the program knows, the cursor stands at the start of a line: the
+// last text written out ends with a line end, or a line has just been typed.
+extern bool au_debut_de_ligne;
+
 // True when a write to fd would not wait, or stops waiting within a moment.
 bool pret_a_ecrire(int fd);
 

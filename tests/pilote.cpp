@@ -121,6 +121,10 @@ Tmpfs::Tmpfs(long octets) {
     if (mount("tmpfs", d.c_str(), "tmpfs", 0, opt.c_str()) == 0) dossier = d;
 }
 
+bool Tmpfs::lecture_seule() {
+    return !dossier.empty() && mount("tmpfs", dossier.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 Tmpfs::~Tmpfs() {
     if (!dossier.empty()) umount2(dossier.c_str(), MNT_DETACH);
 }
@@ -154,9 +158,24 @@ Resultat lancer(const std::string& entree, const Options& o) {
     const char* exe = o.programme.empty() ? PREMIERS_EXE : o.programme.c_str();
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
+    // The answers in a file of their own, outside the working folder, read
+    // as standard input from its start.
+    int fichier = -1;
+    if (o.entree_fichier) {
+        std::string chemin = dossier_temporaire() + "/reponses.txt";
+        ecrire(chemin, entree);
+        fichier = open(chemin.c_str(), O_RDONLY);
+        if (fichier < 0) throw std::runtime_error("reponses");
+    }
+    std::vector<std::string> args{exe};
+    args.insert(args.end(), o.arguments.begin(), o.arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
+        dup2(fichier >= 0 ? fichier : in[0], 0);
+        if (fichier >= 0) close(fichier);
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
@@ -187,34 +206,41 @@ Resultat lancer(const std::string& entree, const Options& o) {
         }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
-        execl(exe, exe, static_cast<char*>(nullptr));
+        execv(exe, argv.data());
         _exit(121);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (fichier >= 0) {
+        close(fichier);
+        close(in[1]);
+    }
     // The answers all at once; a program that ends early must not stop us.
     signal(SIGPIPE, SIG_IGN);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
     std::size_t ecrit = 0;
-    bool in_ouvert = true;
+    std::string a_ecrire = entree;
+    bool in_ouvert = fichier < 0;
     auto debut = std::chrono::steady_clock::now();
     bool envoye = false;
     char buf[65536];
     bool out_ouvert = true, err_ouvert = true;
     while (out_ouvert || err_ouvert) {
-        if (in_ouvert && ecrit == entree.size() && (!o.garder_entree || envoye || !o.signal)) {
+        if (in_ouvert && ecrit == a_ecrire.size() && (!o.garder_entree || envoye || !o.signal) &&
+            (o.suite.empty() || envoye)) {
             close(in[1]);
             in_ouvert = false;
         }
         std::vector<pollfd> pf;
         if (out_ouvert && (!o.bloquer_sortie || envoye)) pf.push_back({out[0], POLLIN, 0});
         if (err_ouvert) pf.push_back({err[0], POLLIN, 0});
-        if (in_ouvert) pf.push_back({in[1], POLLOUT, 0});
+        if (in_ouvert && ecrit < a_ecrire.size()) pf.push_back({in[1], POLLOUT, 0});
         poll(pf.data(), pf.size(), 20);
         for (auto& p : pf) {
             if (p.fd == in[1] && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
-                ssize_t w = write(in[1], entree.data() + ecrit, entree.size() - ecrit);
+                if (ecrit == a_ecrire.size()) continue;
+                ssize_t w = write(in[1], a_ecrire.data() + ecrit, a_ecrire.size() - ecrit);
                 if (w > 0) ecrit += static_cast<std::size_t>(w);
                 else if (w < 0 && errno != EAGAIN) {
                     close(in[1]);
@@ -237,6 +263,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
                 if (o.geler_pendant_agir) kill(pid, SIGCONT);
             }
             if (o.signal) kill(pid, o.signal);
+            a_ecrire += o.suite;
             envoye = true;
         }
         double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();

@@ -29,6 +29,11 @@ struct Options {
     bool sans_entree = false;           // started with standard input closed
     long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
+    // Answers written once agir has run, behind those of the first part: the
+    // program waits at its question meanwhile (input kept open until then).
+    std::string suite;
+    bool entree_fichier = false;        // standard input a regular file holding the answers, not a pipe
+    std::vector<std::string> arguments; // given to the program after its name
     std::vector<std::string> environnement;  // "NOM=valeur" added to the program's environment
     long limite_descripteurs = -1;      // RLIMIT_NOFILE, -1 none (the test's other descriptors closed)
     long cgroupe_processus = -1;        // run in a pids control group of this many tasks, -1 none
@@ -47,6 +52,8 @@ std::string cgroupe_memoire(long limite);
 struct Tmpfs {
     explicit Tmpfs(long octets);
     ~Tmpfs();
+    // Mounted again read-only, its files kept; false where it cannot be.
+    bool lecture_seule();
     std::string dossier;
 };
 // Fills the file system of dossier until a write fails.

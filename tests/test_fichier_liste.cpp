@@ -122,10 +122,10 @@ TEST(FichierListe, AnalyseDesEntrees) {
 }
 
 TEST(FichierListe, UneTeteRefaiteALOuvertureEstCompteeUneFois) {
-    // The stream itself writes 2 and 3 again when the head of the file is
-    // not theirs; the primes computed behind them take ranks 3 on.
+    // The stream itself writes 2 and 3 again when the head of the list is
+    // damaged; the primes computed behind them take ranks 3 on.
     dans_dossier_neuf();
-    ecrire("liste2.txt", "abc");
+    ecrire("liste2.txt", "2 abc");
     ecrire("NN2.txt", "2");
     initialiser_fichiers();
     initialiser_table();

@@ -44,8 +44,8 @@ long gardes(const std::string& erreur) {
     return n;
 }
 
-// True once some process waits for the lock on chemin (a "->" line of
-// /proc/locks names its inode), within the given seconds.
+// True once some process waits for the lock on chemin, the working folder
+// (a "->" line of /proc/locks names its inode), within the given seconds.
 bool attend_le_verrou(const std::string& chemin, double secondes) {
     struct stat st;
     if (::stat(chemin.c_str(), &st) != 0) return false;
@@ -173,44 +173,86 @@ TEST(FichiersSains, DisquePleinEnCoursDeRoute) {
 }
 
 TEST(FichiersSains, UneDemandeQuiNeTientPasSurLeDisque) {
-    Tmpfs t(8 << 20);
-    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
-    {
-        // Its size is known beforehand: refused at once.
+    // A request memory can hold is answered even where its list cannot be
+    // kept whole on the disk: the files keep what fits, less the reserve,
+    // and agree; one notice says how many primes they keep.
+    struct Cas {
+        const char* quoi;
+        long disque;
+        std::optional<std::string> liste, compte;  // before the run
+        bool plein;                                 // the disk filled first
+        std::string reponses, attendu;
+    };
+    const std::string n5 = "1000000016000000063";  // 1000000007 x 1000000009
+    const std::string carre = "9999997800000121";   // the square of the prime of rank 5761455
+    const Cas cas[] = {
+        {"le rang 2000000 sur 4 Mo", 4 << 20, {}, {}, false, "2\n=2000000\n0\n0\n", entree_rang(2000000)},
+        {"le rang 6000 sur un disque plein, 5000 gardes", 1 << 20, liste_de(5000), "5000", true,
+         "2\n=6000\n0\n0\n", entree_rang(6000)},
+        // Divisions whose list the disk could not hold take the libraries'
+        // way: the same result line, the table not extended.
+        {"un produit de deux premiers voisins de 10^9 sur 64 Mo", 64 << 20, {}, {}, false, "1\n" + n5 + "\n0\n0\n",
+         " \n \n \t " + n5 + " =  (1000000007) X (1000000009)"},
+        {"le carre d'un premier voisin de 10^8 sur 8 Mo", 8 << 20, {}, {}, false, "1\n" + carre + "\n0\n0\n",
+         " \n \n \t " + carre + " =  (99999989)^2"},
+        {"199 chiffres 1 sur 8 Mo", 8 << 20, {}, {}, false, "1\n" + std::string(199, '1') + "\n0\n0\n",
+         " \n \n \t " + std::string(199, '1') + " =  (797) X (29453) X (2253079) X "},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Tmpfs t(c.disque);
+        if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+        if (c.liste) ecrire(t.dossier + "/liste2.txt", *c.liste);
+        if (c.compte) ecrire(t.dossier + "/NN2.txt", *c.compte);
+        if (c.plein) remplir_disque(t.dossier);
         Options o;
         o.dossier = t.dossier;
-        Resultat r = lancer("2\n=10000000\n0\n0\n", o);
+        Resultat r = lancer(c.reponses, o);
         EXPECT_EQ(r.statut, 1);
+        EXPECT_NE(r.sortie.find(c.attendu), std::string::npos);
         EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-        EXPECT_EQ(r.liste, "2 3 ");
-        EXPECT_EQ(r.compte, "2");
-    }
-    {
-        // A factorization whose division by the table would take primes
-        // beyond any memory: found without the table, nothing written.
-        Options o;
-        o.dossier = t.dossier;
-        Resultat r = lancer("1\n" + std::string(199, '1') + "\n0\n", o);
-        EXPECT_EQ(r.statut, 1);
-        EXPECT_NE(r.sortie.find(" \n \n \t " + std::string(199, '1') + " =  (797) X (29453) X (2253079) X "), std::string::npos);
-        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-        EXPECT_EQ(fichiers_coherents(r), 2);
-    }
-    {
-        // One whose division memory holds but the disk does not (the square
-        // of the prime of rank 5761455, some 57 MB of list): stopped while the
-        // disk still has room, what was computed kept and counted.
-        Options o;
-        o.dossier = t.dossier;
-        Resultat r = lancer("1\n9999997800000121\n0\n", o);
-        EXPECT_EQ(r.statut, 1);
-        EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size()), menu());
-        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-        EXPECT_NE(r.erreur.find("place insuffisante sur le disque"), std::string::npos) << r.erreur;
         long n = fichiers_coherents(r);
-        EXPECT_GT(n, 10000);
-        EXPECT_EQ(gardes(r.erreur), n) << r.erreur;
+        if (c.reponses[0] == '2') {
+            EXPECT_NE(r.erreur.find("place insuffisante sur le disque"), std::string::npos) << r.erreur;
+            EXPECT_EQ(gardes(r.erreur), n) << r.erreur;
+            if (c.plein) EXPECT_EQ(n, 5000);
+            else EXPECT_GT(n, 100000);
+            // Within the free space less the reserve (a 32nd of the disk).
+            EXPECT_LE(static_cast<long>(r.liste->size()), c.disque - c.disque / 32);
+        } else {
+            EXPECT_EQ(n, 2);
+        }
     }
+}
+
+TEST(FichiersSains, LaTableAuDelaDesFichiersResteJuste) {
+    // The disk keeps part of the list; the table holds the rest. Every later
+    // request of the run, then the next run with room again, stays right and
+    // leaves the files agreeing.
+    Tmpfs t(4 << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    Options o;
+    o.dossier = t.dossier;
+    Resultat r = lancer("2\n=1000000\n=1000010\n0\n1\n15485867\n0\n0\n", o);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.sortie.find(entree_rang(1000000)), std::string::npos);
+    EXPECT_NE(r.sortie.find(entree_rang(1000010)), std::string::npos);
+    EXPECT_NE(r.sortie.find("15485867  est un nombre premier. "), std::string::npos);
+    long n = fichiers_coherents(r);
+    EXPECT_GT(n, 100000);
+    EXPECT_LT(n, 1000000);
+    EXPECT_EQ(gardes(r.erreur), n) << r.erreur;
+
+    Tmpfs grand(64 << 20);
+    if (grand.dossier.empty()) return;
+    ecrire(grand.dossier + "/liste2.txt", *r.liste);
+    ecrire(grand.dossier + "/NN2.txt", *r.compte);
+    Options suite;
+    suite.dossier = grand.dossier;
+    Resultat s = lancer("2\n=1000010\n0\n0\n", suite);
+    EXPECT_EQ(s.erreur, "");
+    EXPECT_NE(s.sortie.find(entree_rang(1000010)), std::string::npos);
+    EXPECT_EQ(fichiers_coherents(s), 1000010);
 }
 
 TEST(FichiersSains, LaMemoireDuGroupeDeControleCompte) {
@@ -288,7 +330,7 @@ TEST(FichiersSains, DeuxInstancesDansUnDossier) {
             ob.dossier = d;
             b = lancer("2\n=2000100\n", ob);
         });
-        vu_attendre = attend_le_verrou(d + "/liste2.txt", 60);
+        vu_attendre = attend_le_verrou(d, 60);
     };
     Resultat a = lancer("2\n2000000\n", oa);
     ASSERT_TRUE(tb.joinable());
@@ -302,6 +344,44 @@ TEST(FichiersSains, DeuxInstancesDansUnDossier) {
     EXPECT_NE(a.sortie.find(entree_rang(2000002)), std::string::npos);
     EXPECT_NE(b.sortie.find(entree_rang(2000100)), std::string::npos);
     EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 2000100);
+}
+
+TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
+    // NN2.txt deleted while A computes three million primes (A held still,
+    // the lock in hand): B, started then, finds a file missing. It makes
+    // none until A's run is over, and then finds both, A's primes counted.
+    // Made during A's run, A would go on appending to a file no longer there
+    // and write its count beside B's list.
+    std::string d = dossier_temporaire();
+    Resultat b;
+    std::thread tb;
+    bool vu_attendre = false;
+    Options oa;
+    oa.dossier = d;
+    oa.quand = [](const std::string& d, const std::string&) {
+        struct stat st;
+        return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
+    };
+    oa.geler_pendant_agir = true;
+    oa.agir = [&](const std::string&) {
+        std::remove((d + "/NN2.txt").c_str());
+        tb = std::thread([&] {
+            Options ob;
+            ob.dossier = d;
+            b = lancer("2\n=100\n0\n0\n", ob);
+        });
+        vu_attendre = attend_le_verrou(d, 10);
+    };
+    Resultat a = lancer("2\n=3000000\n0\n0\n", oa);
+    ASSERT_TRUE(tb.joinable());
+    tb.join();
+    EXPECT_TRUE(vu_attendre);
+    EXPECT_EQ(a.statut, 1);
+    EXPECT_EQ(b.statut, 1);
+    EXPECT_NE(a.sortie.find(entree_rang(3000000)), std::string::npos);
+    EXPECT_NE(b.sortie.find(entree_rang(100)), std::string::npos);
+    EXPECT_LE(compte(b.erreur, "Attention : "), 1) << b.erreur;
+    EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 3000000);
 }
 
 TEST(FichiersSains, AucunVerrouPendantUneQuestion) {

@@ -3,6 +3,8 @@
 // the list file is kept whole before appending.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"
@@ -163,5 +165,9 @@ TEST(Moteur, LeCompteEstRemplaceSansFichierTemporaireLaisse) {
     partir_de(std::nullopt, std::nullopt);
     jusqua(5);
     EXPECT_EQ(lire("NN2.txt"), "5");
-    EXPECT_FALSE(lire("NN2.txt.nouveau").has_value());
+    // Nothing beside the two files: each temporary name was renamed away.
+    std::vector<std::string> autres;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename() != "liste2.txt" && e.path().filename() != "NN2.txt") autres.push_back(e.path());
+    EXPECT_TRUE(autres.empty()) << autres.front();
 }

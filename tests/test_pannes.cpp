@@ -137,7 +137,7 @@ TEST(Pannes, FichiersAbimesReparesEtReponsesJustes) {
         {"un compte vide", liste_de(10), "", 10},
         {"un compte qui n'est pas un nombre", liste_de(10), "dix", 10},
         {"un compte negatif", liste_de(10), "-4", 10},
-        {"une tete abimee", "3 5 7 ", "3", 2},
+        {"une tete abimee", "2 5 7 ", "3", 2},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);

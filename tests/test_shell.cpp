@@ -2,7 +2,9 @@
 // reader's modes, checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "commun.h"
 #include "etat.h"
@@ -177,4 +179,86 @@ TEST(Lecteur, Valtest) {
     EXPECT_EQ(premiers::valtest('='), 0);
     EXPECT_EQ(premiers::valtest1, 0);
     EXPECT_EQ(premiers::valtest2, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Answers from a regular file and the command line.
+
+// Standard input a regular file of answers is read as a pipe is: the same
+// screen, the same two files and the same status, byte for byte, whether
+// the answers fill one line or several, with or without a last line end.
+TEST(EntreeFichier, CommeParUnTuyau) {
+    const char* suites[] = {
+        "1\n1315\n0\n0\n",
+        "1 15 1 7 0 2 =10 0 3 10 100 0 4 1 2357 0 0 0",
+        "2\n5\n*\n1\n4\n0\n0\n0",
+        "6\nabc\n1\n0\n",
+    };
+    for (const char* s : suites) {
+        SCOPED_TRACE(s);
+        Options f;
+        f.entree_fichier = true;
+        auto fichier = lancer(s, f);
+        auto tuyau = lancer(s);
+        EXPECT_EQ(fichier.sortie, tuyau.sortie);
+        EXPECT_EQ(fichier.erreur, tuyau.erreur);
+        EXPECT_EQ(fichier.liste, tuyau.liste);
+        EXPECT_EQ(fichier.compte, tuyau.compte);
+        EXPECT_EQ(fichier.statut, tuyau.statut);
+        EXPECT_EQ(fichier.statut, 1);
+        // Not the menu alone, every answer skipped.
+        EXPECT_GT(fichier.sortie.size(), menu().size() + 3 * kInvite.size());
+    }
+    // The ranked listing's answers all reached it.
+    Options f;
+    f.entree_fichier = true;
+    auto r = lancer("2\n5\n0\n0\n", f);
+    EXPECT_NE(r.sortie.find("[ 7 : 17 ]"), std::string::npos);
+    EXPECT_EQ(r.compte, "7");
+}
+
+// --help and --version answer on standard output with status 0; any other
+// argument gets one line on standard error and status 2. Either way nothing
+// is read and no file is made.
+TEST(Arguments, AideVersionEtRefus) {
+    struct Cas {
+        std::vector<std::string> arguments;
+        int statut;
+        std::string debut_sortie;  // what standard output starts with
+        bool erreur;               // one line on standard error
+    };
+    const Cas cas[] = {
+        {{"--version"}, 0, "premiers 1.", false},
+        {{"--help"}, 0, "Utilisation : premiers", false},
+        {{"-h"}, 2, "", true},
+        {{"fichier.txt"}, 2, "", true},
+        {{""}, 2, "", true},
+        {{"--help", "en-trop"}, 2, "", true},
+        {{"--version", "--help"}, 2, "", true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        Options o;
+        o.arguments = c.arguments;
+        auto r = lancer("1\n15\n0\n0\n", o);
+        EXPECT_EQ(r.statut, c.statut);
+        EXPECT_EQ(r.sortie.rfind(c.debut_sortie, 0), 0u) << r.sortie;
+        if (c.erreur) {
+            EXPECT_EQ(r.sortie, "");
+            EXPECT_EQ(std::count(r.erreur.begin(), r.erreur.end(), '\n'), 1) << r.erreur;
+            EXPECT_EQ(r.erreur.back(), '\n');
+            EXPECT_NE(r.erreur.find("argument"), std::string::npos) << r.erreur;
+        } else {
+            EXPECT_EQ(r.erreur, "");
+            EXPECT_EQ(r.sortie.back(), '\n');
+        }
+        EXPECT_FALSE(r.liste);
+        EXPECT_FALSE(r.compte);
+    }
+    // The help names the two files and the way out.
+    Options o;
+    o.arguments = {"--help"};
+    auto r = lancer("", o);
+    for (const char* m : {"./liste2.txt", "./NN2.txt", "Ctrl-C", "Ctrl-D", "Statut"})
+        EXPECT_NE(r.sortie.find(m), std::string::npos) << m;
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -96,8 +98,13 @@ public:
         return -1;
     }
 
+    // The window's width, as when the user narrows or widens it.
+    void largeur(int colonnes) {
+        std::system((tmux_ + " resize-window -x " + std::to_string(colonnes)).c_str());
+    }
+
     // Characters typed as they stand.
-    void taper(const std::string& s) { std::system((tmux_ + " send-keys -l " + cite(s)).c_str()); }
+    void taper(const std::string& s) { std::system((tmux_ + " send-keys -l -- " + cite(s)).c_str()); }
     void ligne(const std::string& s) {
         taper(s);
         touches({"Enter"});
@@ -298,6 +305,12 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
     std::string a = session(avec), b = session(sans);
     EXPECT_NE(a.find("N ? : 2357"), std::string::npos);
     EXPECT_NE(a.find("Quel est votre choix ? : 12\n"), std::string::npos);
+    // At a terminal each refusal has its line on standard error, which the
+    // screen without the editor, standard input a pipe, does not show.
+    std::string refus = "chiffre de 0 a 5 attendu\n";
+    EXPECT_GE(occurrences(a, refus), 2u) << a;
+    EXPECT_EQ(occurrences(b, "attendu"), 0u) << b;
+    a = std::regex_replace(a, std::regex("[^\n]*\\battendue?\\b[^\n]*\n"), "");
     EXPECT_TRUE(a == b) << "with the editor:\n" << a << "\nwithout:\n" << b;
 }
 
@@ -338,24 +351,38 @@ TEST_F(TerminalTest, SortieDansUnFichier) {
     EXPECT_EQ(essai::lire(fichier), essai::lancer("1\n  15 4\n0\n0\n").sortie);
 }
 
-// Ctrl-C at a question ends the program with status 130, Ctrl-D on an empty
-// line with status 1 (and a line erased whole does not); either way the
-// terminal is given back as it was.
-TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
-    {
-        Terminal t(home_);
-        ASSERT_TRUE(t.attendre_question(kMenu));
-        t.taper("12");
-        // Ctrl-C empties what the terminal holds: the keys must have
-        // reached the editor first.
-        ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("? : 12"); }));
-        t.touches({"C-c"});
-        EXPECT_EQ(t.statut(), 130);
-        EXPECT_NE(t.ecran().find("Quel est votre choix ? : 12^CSTATUT=130"), std::string::npos) << t.ecran();
-        EXPECT_EQ(t.modes(), "icanon echo");
-    }
+// Ctrl-C at a question abandons the line and the dialogue: the main menu
+// comes back, the primes already computed kept, and the terminal in the
+// editor's hands again; at the main menu too. Ctrl-D on an empty line (and
+// not a line erased whole) ends the program with status 1.
+TEST_F(TerminalTest, CtrlCRameneAuMenu) {
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne("1000003");
+    ASSERT_TRUE(t.attendre_texte("1000003  est un nombre premier."));
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    // Ctrl-C empties what the terminal holds: the keys must have reached
+    // the editor first.
+    t.taper("12");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("Non [0] : 12"); }));
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    EXPECT_NE(t.tout().find("Non [0] : 12^C\n\n   POUR MODIFIER"), std::string::npos) << t.tout();
+    // Inside the dialogue of the bounds, and at the menu itself.
+    t.ligne("3");
+    ASSERT_TRUE(t.attendre_question("Limite inferieure ? :"));
+    t.ligne("10");
+    ASSERT_TRUE(t.attendre_question("Limite superieure ? :"));
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.taper("4");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("choix ? : 4"); }));
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre([&](const std::string&) { return occurrences(t.tout(), "POUR MODIFIER") == 4; }));
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    // The line abandoned is not taken: the next answer is typed afresh.
     t.ligne("1");
     ASSERT_TRUE(t.attendre_question(kN));
     // Ctrl-D elsewhere in the line deletes the character under the cursor.
@@ -364,9 +391,43 @@ TEST_F(TerminalTest, CtrlCEtCtrlDALaQuestion) {
     ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 2"); }));
     t.touches({"BSpace", "C-d"});
     EXPECT_EQ(t.statut(), 1);
-    // Nothing shown for it, as the terminal shows it without the editor.
-    EXPECT_NE(t.ecran().find("N ? : STATUT=1"), std::string::npos) << t.ecran();
+    // The shell's next words at the start of a line.
+    EXPECT_NE(t.ecran().find("N ? :\nSTATUT=1"), std::string::npos) << t.ecran();
     EXPECT_EQ(t.modes(), "icanon echo");
+    // The primes the first request computed were kept: the 168 primes
+    // below 1000, the list agreeing with its count.
+    auto compte = essai::lire(t.dossier() + "/NN2.txt");
+    auto liste = essai::lire(t.dossier() + "/liste2.txt");
+    ASSERT_TRUE(compte && liste);
+    EXPECT_GE(std::stol(*compte), 168);
+    EXPECT_EQ(*liste, essai::liste_de(std::stol(*compte)));
+}
+
+// Whatever ends the program at a terminal, the cursor is left at the start
+// of a line and the terminal as the program found it.
+TEST_F(TerminalTest, FinAuDebutDUneLigne) {
+    struct Cas {
+        int signal;  // 0: Ctrl-D
+        int statut;
+    };
+    for (Cas c : {Cas{SIGTERM, 143}, Cas{SIGHUP, 129}, Cas{0, 1}}) {
+        SCOPED_TRACE(c.signal);
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        if (c.signal) {
+            t.taper("12");
+            ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 12"); }));
+            ::kill(t.programme(), c.signal);
+        } else {
+            t.touches({"C-d"});
+        }
+        EXPECT_EQ(t.statut(), c.statut);
+        std::string e = t.ecran();
+        EXPECT_TRUE(std::regex_search(e, std::regex("N \\? :( 12)?\nSTATUT=" + std::to_string(c.statut)))) << e;
+        EXPECT_EQ(t.modes(), "icanon echo");
+    }
 }
 
 // A long search shows a live progress line on standard error, which is gone
@@ -469,3 +530,367 @@ TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialogue of refused answers: each answer, and the line it must get on
+// standard error at a terminal (empty: accepted).
+struct Refus {
+    const char* question;  // the last line of the question it answers
+    const char* reponse;
+    const char* ligne;
+};
+const Refus kRefus[] = {
+    {kMenu, "6", "chiffre de 0 a 5 attendu"},
+    {kMenu, "oui", "chiffre de 0 a 5 attendu"},
+    {kMenu, "1", ""},
+    {kN, "12.0", "entier positif d'au plus 199 chiffres attendu"},
+    {kN, "-15", "entier positif d'au plus 199 chiffres attendu"},
+    {kN, "15", ""},
+    {kEncore, "oui", "0 ou 1 attendu"},
+    {kEncore, "0", ""},
+    {kMenu, "3", ""},
+    {"Limite inferieure ? :", "1,000", "entier de 1 a 9223372036854775807 attendu"},
+    {"Limite inferieure ? :", "0", "entier de 1 a 9223372036854775807 attendu"},
+    {"Limite inferieure ? :", "9223372036854775808", "entier de 1 a 9223372036854775807 attendu"},
+    {"Limite inferieure ? :", "10", ""},
+    {"Limite superieure ? :", "5", "limite superieure d'au moins 10 attendue"},
+    {"Limite inferieure ? :", "1", ""},
+    {"Limite superieure ? :", "10", ""},
+    {"Toute la liste : ?", "1", ""},
+    {kMenu, "2", ""},
+    {"[0]  ? :", "=", ""},  // no mistake: the rank follows
+    {"[0]  ? :", "=1", "=K attendu avec K d'au moins 3"},
+    {"[0]  ? :", "abc", "K, -K, =K, =-K, * ou 0 attendu (K entier de 1 a 9223372036854775807)"},
+    {"[0]  ? :", "*", ""},
+    {kMenu, "1", ""},
+    {"Rang du nombre ? :", "9", "entier de 1 a 3 attendu"},
+    {"Rang du nombre ? :", "3", ""},
+    {kMenu, "0", ""},
+    {"[0]  ? :", "0", ""},
+    {kMenu, "0", ""},
+};
+
+std::string reponses_refus() {
+    std::string s;
+    for (const Refus& r : kRefus) s += std::string(r.reponse) + "\n";
+    return s;
+}
+
+}  // namespace
+
+// At a terminal, a refused answer gets one line on standard error saying what
+// the question accepts, then the question again; the features' own range
+// checks say theirs. Enter on an empty line draws the prompt again. With
+// standard error elsewhere, or through a pipe, nothing of it is written.
+TEST_F(TerminalTest, RefusExpliques) {
+    const std::string erreurs = dossier_temporaire() + "/erreurs";
+    for (bool au_terminal : {true, false}) {
+        SCOPED_TRACE(au_terminal);
+        Terminal t(home_, au_terminal ? "" : "2>" + erreurs);
+        std::map<std::string, std::size_t> vues;
+        for (std::size_t k = 0; k < std::size(kRefus); ++k) {
+            const Refus& r = kRefus[k];
+            ASSERT_TRUE(t.attendre_question(r.question)) << r.reponse << "\n" << t.tout();
+            if (std::string(r.reponse) == "15") {
+                // An empty line first: the same prompt comes back under it.
+                t.touches({"Enter"});
+                ASSERT_TRUE(t.attendre([](const std::string& e) {
+                    return e.find("         N ? :\n         N ? :") != std::string::npos &&
+                           derniere_ligne(e).ends_with(kN);
+                }));
+            }
+            const std::string suivante = k + 1 < std::size(kRefus) ? kRefus[k + 1].question : "";
+            std::size_t avant = suivante.empty() ? 0 : occurrences(t.tout(), suivante);
+            t.ligne(r.reponse);
+            if (*r.ligne) {
+                // The line, then the question again (the dialogue's first
+                // where both bounds are asked again).
+                std::string attendu = std::string(r.reponse) + "\n" + (au_terminal ? std::string(r.ligne) + "\n" : "");
+                ASSERT_TRUE(t.attendre([&](const std::string&) {
+                    std::string e = t.tout();
+                    return occurrences(e, suivante) > avant && derniere_ligne(e).ends_with(suivante);
+                })) << r.reponse << "\n" << t.tout();
+                std::string e = t.tout();
+                EXPECT_NE(e.find(attendu), std::string::npos) << r.reponse << "\n" << e;
+                std::size_t n = ++vues[r.ligne];
+                EXPECT_EQ(occurrences(e, r.ligne), au_terminal ? n : 0u) << r.ligne << "\n" << e;
+            }
+        }
+        EXPECT_EQ(t.statut(), 1);
+        std::size_t refuses = std::count_if(std::begin(kRefus), std::end(kRefus), [](const Refus& r) { return *r.ligne; });
+        EXPECT_EQ(occurrences(t.tout(), "attendu"), au_terminal ? refuses : 0u) << t.tout();
+    }
+    EXPECT_EQ(essai::lire(erreurs), std::string());
+    // Through a pipe: the same answers, the reference's screen and nothing
+    // on standard error.
+    auto r = essai::lancer(reponses_refus());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(occurrences(r.sortie, "attendu"), 0u);
+}
+
+namespace {
+
+// A shell's job control, in a few lines of Perl (part of every Debian
+// system): the program runs in a process group of its own in the
+// foreground of the terminal; when it stops, the terminal is given back in
+// the mode the shell had, as shells do, and "[suspendu]" is written.
+const char* kJobs = R"(use POSIX;
+$SIG{TTOU} = 'IGNORE';
+my $t = POSIX::Termios->new; $t->getattr(0);
+pipe(my $r, my $w);
+my $pid = fork;
+if ($pid == 0) { close $w; setpgid(0, 0); sysread($r, my $x, 1); $SIG{TTOU} = 'DEFAULT'; exec @ARGV; exit 127; }
+close $r; setpgid($pid, $pid); tcsetpgrp(0, $pid); syswrite($w, "x"); close $w;
+while (waitpid($pid, WUNTRACED) == $pid) {
+  my $s = ${^CHILD_ERROR_NATIVE};
+  if (WIFSTOPPED($s)) { $t->setattr(0, TCSANOW); print "[suspendu]\n"; next; }
+  tcsetpgrp(0, getpgrp());
+  exit(WIFEXITED($s) ? WEXITSTATUS($s) : 128 + WTERMSIG($s));
+}
+exit 126;
+)";
+
+// The child of a process, -1 when it has none.
+pid_t enfant(pid_t parent) {
+    for (auto& d : std::filesystem::directory_iterator("/proc")) {
+        auto stat = essai::lire(d.path().string() + "/stat");
+        if (!stat) continue;
+        std::size_t q = stat->rfind(')');
+        if (q == std::string::npos) continue;
+        char etat;
+        long pp;
+        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
+            return static_cast<pid_t>(std::stol(d.path().filename().string()));
+    }
+    return -1;
+}
+
+char etat(pid_t pid) {
+    auto stat = essai::lire("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return 0;
+    std::size_t q = stat->rfind(')');
+    return q == std::string::npos || q + 2 >= stat->size() ? 0 : (*stat)[q + 2];
+}
+
+}  // namespace
+
+// Ctrl-Z at a question stops the program; the shell takes the terminal back
+// in its own mode. Resumed (fg), the program sets the editor's mode again
+// and draws the prompt and the line typed so far on a line of their own:
+// the keys then edit that line, and the answer taken is the one shown.
+TEST_F(TerminalTest, SuspensionPuisReprise) {
+    if (std::system("perl -MPOSIX -e 1 2>/dev/null") != 0) GTEST_SKIP() << "perl is not installed";
+    const std::string script = dossier_temporaire() + "/jobs.pl";
+    essai::ecrire(script, kJobs);
+    Terminal t(home_, "", "perl " + cite(script));
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.taper("123");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("N ? : 123"); }));
+    pid_t jobs = t.programme();
+    ASSERT_GT(jobs, 0);
+    pid_t pid = enfant(jobs);
+    ASSERT_GT(pid, 0);
+    for (int fois = 0; fois < 2; ++fois) {
+        t.touches({"C-z"});
+        ASSERT_TRUE(t.attendre([&](const std::string&) { return etat(pid) == 'T'; }, 10)) << etat(pid);
+        ASSERT_TRUE(t.attendre([&](const std::string&) { return occurrences(t.tout(), "[suspendu]") == fois + 1u; }));
+        // fg
+        ::kill(pid, SIGCONT);
+        ASSERT_TRUE(t.attendre([&](const std::string& e) {
+            return derniere_ligne(e) == "         N ? : 123" && occurrences(t.tout(), "N ? : 123") == fois + 2u;
+        })) << t.tout();
+    }
+    // 12345, then Left and Backspace: 1235, which only the editor's mode
+    // gives (the terminal's own would echo the arrow and keep it).
+    t.taper("45");
+    t.touches({"Left", "BSpace"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e) == "         N ? : 1235"; })) << t.tout();
+    t.touches({"Enter"});
+    EXPECT_TRUE(t.attendre_texte("1235 =  (5) X (13) X (19)")) << t.tout();
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(t.modes(), "icanon echo");
+}
+
+namespace {
+
+long memoire_max_ko(pid_t pid) {
+    auto s = essai::lire("/proc/" + std::to_string(pid) + "/status");
+    std::smatch m;
+    if (!s || !std::regex_search(*s, m, std::regex("VmHWM:\\s*([0-9]+) kB"))) return -1;
+    return std::stol(m[1]);
+}
+
+// One short session: the menu, a factorization of 15, the way out.
+void session_courte(Terminal& t) {
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne("15");
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+}
+
+std::vector<std::string> lignes(const std::string& s) {
+    std::vector<std::string> v;
+    std::size_t d = 0;
+    for (std::size_t f; (f = s.find('\n', d)) != std::string::npos; d = f + 1) v.push_back(s.substr(d, f - d));
+    return v;
+}
+
+}  // namespace
+
+// The history file is used only where it is a regular file: a link to a
+// file of the user's is neither read nor written nor changed in mode, a
+// FIFO does not hold up the start, and either is left as it is.
+TEST_F(TerminalTest, HistoriqueQuiNEstPasUnFichier) {
+    const std::string h = home_ + "/.premiers_historique";
+    const std::string cible = home_ + "/notes";
+    essai::ecrire(cible, "mes notes\n");
+    ::chmod(cible.c_str(), 0644);
+    ASSERT_EQ(::symlink(cible.c_str(), h.c_str()), 0);
+    {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        // Nothing was taken from it.
+        t.touches({"Up"});
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question(kN));
+        EXPECT_NE(t.ecran().find("Quel est votre choix ? : 1\n"), std::string::npos) << t.ecran();
+        t.ligne("15");
+        ASSERT_TRUE(t.attendre_question(kEncore));
+        t.ligne("0");
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("0");
+        EXPECT_EQ(t.statut(), 1);
+    }
+    EXPECT_EQ(essai::lire(cible), "mes notes\n");
+    struct stat st;
+    ASSERT_EQ(::stat(cible.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::lstat(h.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    ASSERT_EQ(::unlink(h.c_str()), 0);
+    ASSERT_EQ(::mkfifo(h.c_str(), 0600), 0);
+    {
+        Terminal t(home_);
+        session_courte(t);
+    }
+    ASSERT_EQ(::lstat(h.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A huge history (a 48 MB line, thousands of others, one longer than a line
+// may be) is read from its end only: the start takes little memory, the
+// last answers come back with Up, and the first answer leaves the last
+// 1000 lines at most, none too long. The answers after that are appended,
+// what the file holds left as it is.
+TEST_F(TerminalTest, HistoriqueLongLuParSaFin) {
+    const std::string h = home_ + "/.premiers_historique";
+    {
+        std::string s(48 << 20, '7');
+        s += "\n";
+        for (int k = 0; k < 2500; ++k) {
+            s += "a" + std::to_string(k) + "\n";
+            if (k == 2400) s += std::string(5000, '8') + "\n";
+        }
+        essai::ecrire(h, s);
+    }
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    pid_t pid = t.programme();
+    long ko = memoire_max_ko(pid);
+    EXPECT_GT(ko, 0);
+    EXPECT_LT(ko, 32 * 1024) << "VmHWM " << ko << " kB";
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("choix ? : a2499"); }));
+    t.touches({"Up"});
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("choix ? : a2498"); }));
+    t.touches({"C-u"});
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    auto apres_un = essai::lire(h);
+    ASSERT_TRUE(apres_un);
+    auto v = lignes(*apres_un);
+    ASSERT_FALSE(v.empty());
+    EXPECT_LE(v.size(), 1000u);
+    EXPECT_EQ(v.back(), "1");
+    EXPECT_EQ(v[v.size() - 2], "a2499");
+    for (const std::string& l : v) EXPECT_LE(l.size(), 2048u);
+    struct stat st;
+    ASSERT_EQ(::stat(h.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const ino_t inode = st.st_ino;
+    t.ligne("15");
+    ASSERT_TRUE(t.attendre_question(kEncore));
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    auto apres = essai::lire(h);
+    ASSERT_TRUE(apres);
+    EXPECT_EQ(*apres, *apres_un + "15\n0\n");
+    ASSERT_EQ(::stat(h.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+}
+
+// A window narrowed while the progress line is shown folds it over several
+// rows: the line is drawn again at once to the new width, and erased whole,
+// leaving no piece of it on the screen.
+TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
+    std::string vu, redessinee;
+    for (long b = 2000000; b <= 2048000000 && redessinee.empty(); b *= 4) {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("4");
+        ASSERT_TRUE(t.attendre_question("Quel est votre choix ? :"));
+        t.ligne("3");
+        ASSERT_TRUE(t.attendre_question("Limite inferieure ? :"));
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question("Limite superieure ? :"));
+        t.ligne(std::to_string(b));
+        ASSERT_TRUE(t.attendre_question("Toute la liste : ?"));
+        t.ligne("1");
+        t.attendre([&](const std::string& e) {
+            std::string d = derniere_ligne(e);
+            if (d.starts_with("nombre : ") && d.size() > 40) vu = d;
+            return !vu.empty() || e.find("Il y a  ") != std::string::npos;
+        });
+        if (vu.empty()) continue;
+        // Narrowed while the program is held still, so that the line is
+        // folded before it can be drawn again.
+        pid_t pid = t.programme();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGSTOP);
+        t.largeur(30);
+        ::kill(pid, SIGCONT);
+        t.attendre([&](const std::string& e) {
+            std::string d = derniere_ligne(e);
+            if (d.starts_with("nombre : ") && d.size() <= 29 && d != vu.substr(0, d.size())) redessinee = d;
+            return !redessinee.empty() || e.find("Il y a  ") != std::string::npos;
+        }, 20);
+        // Ctrl-C, or the end of the work: either way the line is erased.
+        t.touches({"C-c"});
+        // Widened again, the rows folded are joined again as they were.
+        t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with("? :"); });
+        t.largeur(200);
+        // The menu again (the editor folds its prompt itself: that stays).
+        ASSERT_TRUE(t.attendre([&](const std::string& e) {
+            return derniere_ligne(e).ends_with("? :") && occurrences(t.tout(), "POUR MODIFIER") == 2;
+        })) << t.tout();
+        std::string e = t.ecran();
+        for (const char* morceau : {"nombre :", "%)", " /s"}) EXPECT_EQ(e.find(morceau), std::string::npos) << morceau << "\n" << e;
+    }
+    EXPECT_FALSE(redessinee.empty()) << "no progress line drawn again after the resize (" << vu << ")";
+}

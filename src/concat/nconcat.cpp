@@ -1,11 +1,13 @@
 // Concatenation numbers between two bounds: every N with a split into prime
 // pieces (choice 2), or every prime N with at least two (choice 3).
 #include <cstring>
+#include <sstream>
 
 #include "decoupe.h"
 #include "recherche.h"
 #include "etat.h"
 #include "progres.h"
+#include "refus.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -21,6 +23,11 @@ int Nconcat() {
         std::strcpy(message, "\n \t Limite superieure ? : ");
         controle(9, message);
         fin = valeur0;
+        if (debu > fin) {
+            std::ostringstream o;
+            o << "limite superieure d'au moins " << debu << " attendue";
+            expliquer_refus(o.str());
+        }
     }
     std::strcpy(message, "\n \n \t  Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ");
     controle(1, message);

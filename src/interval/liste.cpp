@@ -18,6 +18,7 @@
 #include "moteur.h"
 #include "progres.h"
 #include "parallele.h"
+#include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -405,6 +406,7 @@ int liste() {
         std::strcpy(message, "\n \t Limite superieure ? : ");
         controle(11, message);
         fin1 = valeur;
+        if (fin1 < debu1) expliquer_refus("limite superieure d'au moins " + std::to_string(debu1) + " attendue");
     } while (fin1 < debu1);
     std::strcpy(message, "\n \n \t Afficher,  [1] L'effectif seulement / [0] Toute la liste : ? ");
     controle(1, message);

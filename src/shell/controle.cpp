@@ -12,7 +12,9 @@
 
 #include "edition.h"
 #include "etat.h"
+#include "moteur.h"
 #include "progres.h"
+#include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -47,6 +49,35 @@ std::size_t dans_ligne = 0;
 
 bool blanc(int c);
 
+// What is left of the lines read is dropped: the question is abandoned.
+void oublier_saisie() {
+    edeb = efin = 0;
+    ligne.clear();
+    dans_ligne = 0;
+    invite.clear();
+    invite_due = false;
+}
+
+// A signal received while the program waits for an answer. At a terminal,
+// Ctrl-C abandons the question, and the dialogue with it, as it abandons a
+// request under way; elsewhere it ends the program, as the others do.
+void signal_en_attente() {
+    if (!signal_recu) return;
+    if (signal_recu == SIGINT && edition_en_service()) {
+        signal_recu = 0;
+        oublier_saisie();
+        throw Abandon{true};
+    }
+    terminer(128 + signal_recu);
+}
+
+// Whether a line holds only blanks.
+bool vide(const std::string& s) {
+    for (char c : s)
+        if (!blanc(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 // Fills ebuf from the rest of the edited line. The caller's ebuf is empty.
 void prendre_ligne() {
     std::size_t m = std::min(ligne.size() - dans_ligne, sizeof ebuf);
@@ -57,7 +88,7 @@ void prendre_ligne() {
 }
 
 // The next byte of standard input, or -1 at its end. A signal that arrives
-// while the program waits ends it (SIGINT with status 130).
+// while the program waits acts as signal_en_attente says.
 int octet() {
     if (edeb == efin) {
         if (dans_ligne < ligne.size()) {
@@ -66,8 +97,12 @@ int octet() {
             ligne.clear();
             dans_ligne = 0;
             if (!lire_ligne(invite, ligne)) return -1;
-            invite.clear();
-            invite_due = false;
+            // A line of blanks answers nothing: the prompt is drawn again
+            // for the next one.
+            if (!vide(ligne)) {
+                invite.clear();
+                invite_due = false;
+            }
             // The line was typed and ended here: the cursor is at the start
             // of a fresh line, where the work it asks for may show progress.
             progres_depart();
@@ -77,7 +112,7 @@ int octet() {
                 attendre_entree();
                 ssize_t n = ::read(0, ebuf, sizeof ebuf);
                 if (n < 0 && errno == EINTR) continue;
-                if (signal_recu) terminer(128 + signal_recu);
+                signal_en_attente();
                 if (n <= 0) return -1;
                 edeb = 0;
                 efin = static_cast<std::size_t>(n);
@@ -200,6 +235,21 @@ bool entier_signe(std::int64_t* v) {
     return true;
 }
 
+// What a mode accepts, as the refusal says it.
+std::string attendu(int cas) {
+    switch (cas) {
+        case 1: return "0 ou 1 attendu";
+        case 6:
+        case 8: return "chiffre de 0 a 5 attendu";
+        case 10: return "chiffre de 0 a 3 attendu";
+        case 9: return "entier positif d'au plus 199 chiffres attendu";
+        case 7:
+            return np > 2 ? "K, -K, =K, =-K, * ou 0 attendu (K entier de 1 a 9223372036854775807)"
+                          : "K, -K, =K, =-K ou 0 attendu (K entier de 1 a 9223372036854775807)";
+        default: return "entier de 1 a 9223372036854775807 attendu";
+    }
+}
+
 }  // namespace
 
 int valtest(char caract1) {
@@ -213,36 +263,64 @@ int valtest(char caract1) {
     return 1;
 }
 
-void attendre_entree() {
+void attendre_entree(bool pour_redessin) {
     for (;;) {
-        // The signals stay blocked from the test of the flag until the wait
-        // begins, so that one arriving in between is not missed.
+        // The signals stay blocked from the test of the flags until the
+        // wait begins, so that one arriving in between is not missed.
         sigset_t bloques, avant;
         sigemptyset(&bloques);
         sigaddset(&bloques, SIGINT);
         sigaddset(&bloques, SIGTERM);
         sigaddset(&bloques, SIGHUP);
+        sigaddset(&bloques, SIGCONT);
         sigprocmask(SIG_BLOCK, &bloques, &avant);
-        if (signal_recu) terminer(128 + signal_recu);
-        pollfd pf{0, POLLIN, 0};
-        int pr = ::ppoll(&pf, 1, nullptr, &avant);
+        int pr = 0;
+        // A handler may run on another thread, and after the test of its
+        // flag: it also writes to a pipe the wait watches.
+        int r = descripteur_reveil();
+        bool attendu = !signal_recu && !(pour_redessin && a_redessiner);
+        if (attendu) {
+            pollfd pf[2] = {{0, POLLIN, 0}, {r, POLLIN, 0}};
+            pr = ::ppoll(pf, r >= 0 ? 2 : 1, nullptr, &avant);
+            if (pr > 0 && !(pf[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                pr = -1;
+                errno = EINTR;
+            }
+        }
+        int e = errno;
         sigprocmask(SIG_SETMASK, &avant, nullptr);
-        if (pr < 0 && errno == EINTR) continue;
-        if (signal_recu) terminer(128 + signal_recu);
+        signal_en_attente();
+        if (pour_redessin && a_redessiner) return;
+        if (attendu && pr < 0 && e == EINTR) continue;
         return;
     }
 }
 
+void expliquer_refus(const std::string& attendu) {
+    static const bool erreur_au_terminal = ::isatty(2);
+    if (!edition_en_service() || !erreur_au_terminal) return;
+    // After the text written so far, on a line of its own.
+    sortie.vider();
+    progres_effacer();
+    std::string t = (au_debut_de_ligne ? "" : "\n") + attendu + "\n";
+    for (std::size_t fait = 0; fait < t.size();) {
+        ssize_t w = ::write(2, t.data() + fait, t.size() - fait);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        fait += static_cast<std::size_t>(w);
+    }
+    au_debut_de_ligne = true;
+}
+
 int controle(int cas, char* chaine) {
-    // Type-ahead is kept where standard input cannot be repositioned (a
-    // terminal, a pipe); a regular file is skipped to its end.
-    if (::lseek(0, 0, SEEK_END) >= 0) edeb = efin = 0;
+    // Words left over on a line already read are the following answers,
+    // whatever standard input is: a terminal, a pipe or a file of answers.
     refaire = 1;
     l = static_cast<int>(std::strlen(chaine));
     voir = 0;
     while (refaire == 1) {
-        if (!lire_mot(chaine)) continue;
-        switch (cas) {
+        bool sans_refus = false;
+        if (lire_mot(chaine)) switch (cas) {
             case 1:
             case 6:
             case 8:
@@ -271,7 +349,11 @@ int controle(int cas, char* chaine) {
                     un = 1;
                     std::memmove(entree, entree + 1, static_cast<std::size_t>(l1));
                     l1 -= 1;
-                    if (l1 == 0) break;
+                    // A lone "=" is no mistake: its rank follows.
+                    if (l1 == 0) {
+                        sans_refus = true;
+                        break;
+                    }
                 }
                 if (entier_signe(&valeur)) refaire = 0;
                 break;
@@ -279,6 +361,7 @@ int controle(int cas, char* chaine) {
             default:
                 refaire = 0;
         }
+        if (refaire == 1 && !sans_refus) expliquer_refus(attendu(cas));
     }
     return 0;
 }

@@ -192,11 +192,13 @@ void couper_echo() {
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(0, TCSANOW, &t) != 0) return;
     coupes = c;
+    mode_du_programme(&t);
     frappe_cachee();
 }
 
 void rendre_echo() {
     if (!coupes) return;
+    mode_du_programme(nullptr);
     termios t{};
     if (::tcgetattr(0, &t) == 0) {
         t.c_lflag |= coupes;
@@ -207,11 +209,30 @@ void rendre_echo() {
     coupes = 0;
 }
 
+// The window's width; 0 when not known.
+std::size_t colonnes() {
+    winsize ws{};
+    return ::ioctl(2, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+}
+
 // A line longer than the terminal would wrap, and "\r" could not bring the
 // cursor back to its start.
 std::size_t largeur() {
-    winsize ws{};
-    return ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
+    std::size_t c = colonnes();
+    return c > 1 ? c - 1 : 79;
+}
+
+// The length of the line on the screen. It fitted the window it was drawn
+// in; a window narrowed since has folded it over several rows, the cursor
+// after its last character, as terminals fold a line on a resize.
+std::size_t dessinee = 0;
+
+// Back to the start of the line on the screen, and what follows erased:
+// every row it now spans.
+std::string retour() {
+    std::size_t c = colonnes();
+    if (c == 0 || dessinee <= c) return "\r\x1b[K";
+    return "\r\x1b[" + std::to_string((dessinee - 1) / c) + "A\x1b[J";
 }
 
 void dessiner(horloge::time_point maintenant, const std::string& s) {
@@ -220,16 +241,26 @@ void dessiner(horloge::time_point maintenant, const std::string& s) {
         static bool une_fois = (std::atexit(progres_sortie), true);
         (void)une_fois;
     }
-    ecrire("\r" + s + "\x1b[K");
+    ecrire((affiche ? retour() : std::string("\r")) + s + "\x1b[K");
     affiche = true;
+    dessinee = s.size();
     dessin = maintenant;
 }
 
 void effacer() {
     if (!affiche) return;
-    ecrire("\r\x1b[K");
+    ecrire(retour());
     affiche = false;
+    dessinee = 0;
     rendre_echo();
+}
+
+// The window's size changed since the line was drawn: it is drawn again at
+// once, to the new width.
+bool redessin_du() {
+    if (!taille_changee) return false;
+    taille_changee = 0;
+    return affiche;
 }
 
 }  // namespace
@@ -255,7 +286,7 @@ void point() {
         t_mesure_avant = maintenant;
     }
     if (!mesure_vue || maintenant - debut < kAttente) return;
-    if (affiche && maintenant - dessin < kRythme) return;
+    if (affiche && maintenant - dessin < kRythme && !redessin_du()) return;
     dessiner(maintenant, ligne(maintenant, largeur()));
 }
 
@@ -301,7 +332,7 @@ void progres_attente(const char* q) {
     if (minuterie) heure.store(false, std::memory_order_relaxed);
     horloge::time_point maintenant = horloge::now();
     if (maintenant - debut < kAttente) return;
-    if (affiche && maintenant - dessin < kRythme) return;
+    if (affiche && maintenant - dessin < kRythme && !redessin_du()) return;
     long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(maintenant - debut).count());
     std::string t = std::string(q) + " : " + std::to_string(s) + " s";
     if (t.size() > largeur()) t.resize(largeur());

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "edition.h"
 #include "moteur.h"
 #include "sortie.h"
 
@@ -33,6 +34,7 @@ bool minuteur_pret = false;
 
 void noter(int s) {
     signal_recu = s;
+    reveiller_attente();
     if ((s == SIGTERM || s == SIGHUP) && minuteur_pret) {
         itimerspec t{};
         t.it_value.tv_nsec = 1000000;
@@ -109,6 +111,7 @@ void terminer(int statut) {
     terminer_run();
     if (fin_sur_signal) sortie.finir();
     else sortie.vider();
+    fin_au_terminal();
     std::exit(statut);
 }
 

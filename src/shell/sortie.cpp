@@ -16,6 +16,7 @@
 namespace premiers {
 
 Sortie sortie;
+bool au_debut_de_ligne = true;
 
 bool pret_a_ecrire(int fd) {
     pollfd p{fd, POLLOUT, 0};
@@ -53,7 +54,10 @@ Sortie& Sortie::ecrire_long(std::string_view s) {
 }
 
 void Sortie::vider() {
-    if (n_) progres_sortie();
+    if (n_) {
+        progres_sortie();
+        au_debut_de_ligne = buf_[n_ - 1] == '\n';
+    }
     std::size_t fait = 0;
     while (fait < n_) {
         if (fin_ && !pret_a_ecrire(1)) break;

@@ -1,9 +1,11 @@
 // Consultation of the primes held: by rank, below a bound, ranges by rank or
 // by value, and runs of consecutive primes with a fixed difference.
 #include <cstring>
+#include <string>
 
 #include "entrees.h"
 #include "etat.h"
+#include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -32,8 +34,11 @@ void menu_affiche() {
 // A positive integer (mode 4) not above plafond; other answers ask again.
 std::int64_t demander(const char* invite, std::int64_t plafond) {
     std::strcpy(message, invite);
-    do controle(4, message);
-    while (valeur > plafond);
+    controle(4, message);
+    while (valeur > plafond) {
+        expliquer_refus("entier de 1 a " + std::to_string(plafond) + " attendu");
+        controle(4, message);
+    }
     return valeur;
 }
 
@@ -47,6 +52,7 @@ void bornes() {
         maj1 = demander("\n \n \t Minorant ? : ", Npremmax);
         sortie << " \n  ";
         maj = demander("\n \n \t Majorant ? : ", Npremmax);
+        if (maj1 > maj) expliquer_refus("majorant d'au moins " + std::to_string(maj1) + " attendu");
     } while (maj1 > maj);
 }
 
@@ -88,6 +94,7 @@ void entre_rangs() {
         r1 = demander("\n \n \t Plus petit rang ? : ", npmax);
         sortie << " \n  ";
         r = demander("\n \t Plus grand rang ? : ", npmax);
+        if (r1 > r) expliquer_refus("plus grand rang d'au moins " + std::to_string(r1) + " attendu");
     } while (r1 > r);
     sortie << " \n \n ";
     for (std::int64_t t = r1; t <= r; ++t) {
@@ -116,8 +123,11 @@ void sequences() {
     controle(4, message);
     dif = valeur;
     std::strcpy(message, " \n \n \t Minimum de nombres premiers consecutifs pour que l'affichage ait lieu ? : ");
-    do controle(4, message);
-    while (valeur < 2);
+    controle(4, message);
+    while (valeur < 2) {
+        expliquer_refus("entier de 2 a 9223372036854775807 attendu");
+        controle(4, message);
+    }
     doub = valeur;
     r1 = premier_rang_des(maj1);
     r = dernier_rang_jusqua(r1, maj);

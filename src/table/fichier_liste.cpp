@@ -49,7 +49,12 @@ bool blanc(char c) {
 bool FluxListe::ouvrir(const char* chemin) {
     fermer();
     pas_ordinaire_ = false;
+    lecture_seule_ = false;
     fd_ = ::open(chemin, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0 && (errno == EROFS || errno == EACCES || errno == EPERM || errno == ETXTBSY)) {
+        fd_ = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        lecture_seule_ = fd_ >= 0;
+    }
     if (fd_ < 0) {
         // A folder cannot be opened for writing; it is no regular file either.
         struct stat st;
@@ -70,7 +75,9 @@ bool FluxListe::ouvrir(const char* chemin) {
     nw_ = 0;
     fin_ = -1;
     entrees_ = nattente_ = 0;
-    echec_ = false;
+    limite_ = -1;
+    echec_ = lecture_seule_;
+    plein_ = false;
     return true;
 }
 
@@ -327,6 +334,18 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
     if (echec_ || fd_ < 0) return false;
     taille();
     const std::int64_t debut = fin_;  // the bytes go right behind what was written
+    if (limite_ >= 0 && debut + static_cast<std::int64_t>(n) > limite_) {
+        // Only the whole entries within the limit; every entry ends in a blank.
+        std::size_t q = limite_ > debut ? static_cast<std::size_t>(limite_ - debut) : 0;
+        while (q > 0 && d[q - 1] != ' ') --q;
+        std::int64_t entieres = 0;
+        for (std::size_t e = 0; e < q; ++e)
+            if (d[e] == ' ' && e > 0 && d[e - 1] != ' ') ++entieres;
+        bool ok = q == 0 || ecrire_octets(d, q, entieres);
+        plein_ = ok;
+        echec_ = true;
+        return false;
+    }
     std::size_t fait = 0;
     while (fait < n) {
         ssize_t w = ::pwrite(fd_, d + fait, n - fait, debut + static_cast<std::int64_t>(fait));

@@ -7,6 +7,7 @@
 #include "etat.h"
 #include "moteur.h"
 #include "progres.h"
+#include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
 
@@ -99,6 +100,8 @@ int premier() {
         fois = 1;
         demander();
         while (voir == 0 && !acceptee(K)) {
+            expliquer_refus(K < 0 ? "-K ou =-K attendu avec K d'au moins " + std::to_string(Npremmax)
+                                  : "=K attendu avec K d'au moins " + std::to_string(npmax));
             un = 0;
             demander();
         }

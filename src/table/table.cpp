@@ -29,6 +29,7 @@
 #include "fichier_liste.h"
 #include "moteur.h"
 #include "parallele.h"
+#include "partage.h"
 #include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
@@ -66,6 +67,16 @@ std::int64_t base_ajouts = 0;
 // The value the count file holds as this program last read or wrote it.
 std::int64_t compte_disque = -1;
 bool avis_ouverture = false;  // the list could not be opened, and it was said
+bool avis_lecture = false;    // the list can only be read, and it was said
+// The folder's lock: taken on the folder (or, where the folder cannot be
+// opened, on the list itself) for the whole of each engine run.
+int fd_dossier = -2;  // -2: not opened yet
+int fd_verrou = -1;   // the descriptor the lock is held on, -1 none
+// The list as the last run left it; a run that finds another file there, or a
+// shorter one, takes the file as it is. perdue: the path stopped naming the
+// list during the run (replaced, unlinked), nothing more written to it.
+Identite connue;
+bool perdue = false;
 // Checkpoints of a run that computes: the count is written again once the
 // entries it counts are on the disk, at most a second of work and at most
 // 64 MB of appends apart, so that a run killed loses little.
@@ -99,18 +110,15 @@ void attendre_point();
     std::exit(2);
 }
 
-// Opens chemin without ever waiting on it; -1 when it cannot be opened, and
-// refus holds the path when it is not a regular file. Any thread may call it.
-int ouvrir_sans_attente(const char* chemin, int flags, std::string& refus) {
-    int fd = ::open(chemin, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        refus = chemin;
-        return -1;
-    }
-    return fd;
+// A file whose first entry is not 2 is no list of primes, damaged or not (a
+// link to some other file, a file put there by mistake): it is never
+// rewritten; the program ends, both files as they are.
+[[noreturn]] void pas_une_liste() {
+    attendre_point();
+    avis("fichier " + std::string(kListe) +
+         " qui n'est pas une liste de nombres premiers (sa premiere entree n'est pas 2), fin du programme.");
+    sortie.vider();
+    std::exit(2);
 }
 
 int ouvrir_ordinaire(const char* chemin, int flags) {
@@ -118,30 +126,6 @@ int ouvrir_ordinaire(const char* chemin, int flags) {
     int fd = ouvrir_sans_attente(chemin, flags, refus);
     if (!refus.empty()) refuser(refus.c_str());
     return fd;
-}
-
-bool ecrire_tout(int fd, const std::string& contenu, std::int64_t off) {
-    std::size_t fait = 0;
-    while (fait < contenu.size()) {
-        ssize_t w = ::pwrite(fd, contenu.data() + fait, contenu.size() - fait, off + static_cast<std::int64_t>(fait));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        fait += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// Writes contenu to a file beside chemin that is then renamed over it, so
-// that no moment leaves chemin empty or half written. Any thread.
-bool remplacer_fichier(const char* chemin, const std::string& contenu, bool sur_disque, std::string& refus) {
-    std::string tmp = std::string(chemin) + ".nouveau";
-    int fd = ouvrir_sans_attente(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, refus);
-    if (fd < 0) return false;
-    bool ok = ecrire_tout(fd, contenu, 0) && (!sur_disque || ::fdatasync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), chemin) == 0) return true;
-    std::remove(tmp.c_str());
-    return false;
 }
 
 bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque) {
@@ -199,7 +183,9 @@ void attendre_point() {
 
 void sync_et_compte(int fd, std::int64_t n) {
     ::fdatasync(fd);
-    point_ok = ecrire_compte_fichier(n, true, point_refus);
+    // A count beside a list that is no longer this one would describe
+    // another file.
+    point_ok = nomme_encore(kListe, fd) && ecrire_compte_fichier(n, true, point_refus);
     point_fini.store(true, std::memory_order_release);
 }
 
@@ -230,6 +216,21 @@ bool ecrire_compte(std::int64_t n, bool sur_disque = false) {
 bool couper(std::int64_t off) {
     attendre_point();
     return flux.tronquer(off);
+}
+
+// True while the path still names the list this run works on. The first time
+// it does not (the file replaced or unlinked by someone else), nothing more
+// is written to that file nor counted for it; the next run takes the file the
+// path then names as it is.
+bool liste_en_place() {
+    if (perdue) return false;
+    if (!flux.ouvert() || nomme_encore(kListe, flux.fd())) return true;
+    perdue = true;
+    flux.abandonner();
+    echec_signale = true;
+    avis("fichier " + std::string(kListe) +
+         " remplace ou supprime par un autre programme : les nombres premiers calcules restent en memoire.");
+    return false;
 }
 
 // Entries this run has appended and written out.
@@ -298,8 +299,9 @@ void tete_refaite(std::int64_t n, std::int64_t off) {
 void verifier_tete() {
     std::int64_t a1v = 0, a2v = 0;
     flux.lire_depuis(0);
-    bool ok = flux.lire_nombre(a1v) == FluxListe::kNombre && a1v == 2 &&
-              flux.lire_nombre(a2v) == FluxListe::kNombre && a2v == 3;
+    FluxListe::Lu l1 = flux.lire_nombre(a1v);
+    if (l1 == FluxListe::kAbime || (l1 == FluxListe::kNombre && a1v != 2)) pas_une_liste();
+    bool ok = l1 == FluxListe::kNombre && flux.lire_nombre(a2v) == FluxListe::kNombre && a2v == 3;
     if (ok) {
         nfic = 2;
         offic = flux.position();
@@ -374,18 +376,19 @@ std::int64_t place_disque() {
     return reste >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(reste);
 }
 
-[[noreturn]] void abandon_disque() {
-    avis("place insuffisante sur le disque pour cette demande, abandon (" + std::to_string(npmax) +
-         " nombres premiers gardes).");
-    throw Abandon{false};
+// The list may grow by the room the disk has left, less its reserve, and
+// no more: the table goes on in memory beyond what the files keep.
+void borner_au_disque(std::int64_t place) {
+    std::int64_t fin = flux.fin_ecrite();
+    flux.limiter(place >= std::numeric_limits<std::int64_t>::max() - fin ? -1 : fin + place);
 }
 
 // A checkpoint: the entries appended so far reach the disk, then the count
-// that says them, on the checkpoint's thread; a disk about to be full
-// abandons the request. While the last one is still in flight, the next is
+// that says them, on the checkpoint's thread. While the last one is still in flight, the next is
 // tried again at the next call; one in flight for longer than half a second
 // (a disk slower than the appends) is waited for, so that the work the disk
-// has not taken in stays short. A request whose end is a quarter of a
+// has not taken in stays short; the list is kept within the disk's room.
+// A request whose end is a quarter of a
 // second of work away writes its own count soon: a checkpoint then would
 // only hold up that end. reste: the entries the request still appends, -1
 // when unknown.
@@ -412,10 +415,11 @@ void point_de_reprise(std::int64_t reste) {
     if (!ecrit) return;
     if (!en_vol && !bientot) {
         attendre_point();
-        if (nfic > compte_disque) lancer_point(nfic);
+        if (nfic > compte_disque && liste_en_place()) lancer_point(nfic);
     }
+    if (!flux.ouvert() || flux.echec()) return;
     std::int64_t place = place_disque();
-    if (place == 0) abandon_disque();
+    borner_au_disque(place);
     seuil_point = std::clamp<std::int64_t>(place / 2, 64 << 10, kOctetsPoint);
 }
 
@@ -760,18 +764,145 @@ void charger() {
 
 }  // namespace
 
+namespace {
+
+// Takes the folder's lock, waiting for another instance's run to end, with
+// one notice. Where locks cannot be had, the program goes on without one.
+void prendre_verrou() {
+    if (fd_verrou >= 0) return;
+    if (fd_dossier == -2) fd_dossier = ouvrir_dossier();
+    int fd = fd_dossier >= 0 ? fd_dossier : flux.fd();
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return;
+        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) return;
+            if (signal_recu) {
+                attendre_point();
+                flux.fermer();
+                verifier_signal();
+            }
+        }
+    }
+    fd_verrou = fd;
+}
+
+void rendre_verrou() {
+    if (fd_verrou < 0) return;
+    if (fd_verrou == fd_dossier) ::flock(fd_verrou, LOCK_UN);
+    fd_verrou = -1;  // a lock on the list goes with its closing
+}
+
+// True when either file is missing: it cannot be opened for reading, or the
+// list is empty. A file that is there but not a regular one ends the program.
+bool fichiers_manquants() {
+    int a = ouvrir_ordinaire(kListe, O_RDONLY);
+    int b = ouvrir_ordinaire(kCompte, O_RDONLY);
+    struct stat st;
+    bool manque = a < 0 || b < 0 || (::fstat(a, &st) == 0 && st.st_size == 0);
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    return manque;
+}
+
+// The first entry of the list, read from its first bytes: anything but 2
+// there (a word, another number) and the file is no list. A file of white
+// space only is left to the first run's check of its head.
+void verifier_premiere_entree() {
+    int fd = ouvrir_ordinaire(kListe, O_RDONLY);
+    if (fd < 0) return;
+    char b[256];
+    ssize_t n;
+    do n = ::pread(fd, b, sizeof b, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    auto blanc = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    ssize_t q = 0;
+    while (q < n && blanc(b[q])) ++q;
+    if (q == n) return;
+    ssize_t d = q;
+    while (q < n && b[q] >= '0' && b[q] <= '9') ++q;
+    // Leading zeros read as the number they precede.
+    ssize_t z = d;
+    while (z + 1 < q && b[z] == '0') ++z;
+    bool deux = q == z + 1 && b[z] == '2' && (q == n || blanc(b[q]));
+    if (!deux) pas_une_liste();
+}
+
+// The list is not the file the last run left (another file now has its name,
+// or it is shorter than it was): what was known of it is forgotten and the
+// file taken as it now is. Its head and then its entries are checked as a
+// load checks them, as far as the table reaches; where the valid entries end
+// before the table does, the rest of the file goes and the table's primes
+// take their place, in order, the count following them.
+void reprendre_liste() {
+    nfic = -1;
+    offic = 0;
+    rang_repere = 0;
+    off_repere = 0;
+    verifier_tete();
+    if (nfic < 2) return;
+    Lot lot;
+    lot.arret = Lot::kFin;
+    std::int64_t off = offic;
+    while (nfic < npmax) {
+        lot = charger_lot(flux.fd(), off, nfic, Nprem[nfic], npmax - nfic, lot_max(), nullptr);
+        if (lot.arret == Lot::kMemoire) abandon_memoire();
+        if (lot.entrees > 0) {
+            nfic += lot.entrees;
+            offic = lot.fin;
+        }
+        off = lot.reprise;
+        if (lot.arret != Lot::kSuite) break;
+    }
+    rang_repere = nfic;
+    off_repere = offic;
+    if (nfic >= npmax || flux.lecture_seule()) return;
+    // Damage goes even where nothing can be appended (a full disk): the
+    // count then says the valid entries.
+    std::int64_t fin = coupe_apres(offic);
+    if (flux.taille() > fin) couper(fin);
+    if (!flux.blanc_avant(fin)) flux.ajouter_blanc();
+    std::int64_t avant = flux.entrees_ecrites() + flux.en_attente();
+    for (std::int64_t r = nfic + 1; r <= npmax && !flux.echec(); ++r) flux.ajouter(Nprem[r]);
+    flux.ecrire_attente();
+    std::int64_t faits = flux.entrees_ecrites() - avant;
+    if (faits > 0) {
+        nfic += faits;
+        offic = flux.fin_ecrite() - 1;
+    }
+    rang_repere = nfic;
+    off_repere = offic;
+    NN = nfic;
+    compte_abime = false;
+    ecrire_compte(nfic);
+    if (lot.arret == Lot::kAbime)
+        avis("fichier " + std::string(kListe) + " abime, complete avec la table : " + std::to_string(nfic) +
+             " nombres premiers gardes.");
+}
+
+}  // namespace
+
 void initialiser_fichiers() {
     // Both paths are looked at before either is opened or changed.
     for (const char* c : {kListe, kCompte}) {
         struct stat st;
         if (::stat(c, &st) == 0 && !S_ISREG(st.st_mode)) refuser(c);
     }
-    int a = ouvrir_ordinaire(kListe, O_RDONLY);
-    int b = ouvrir_ordinaire(kCompte, O_RDONLY);
-    bool manque = a < 0 || b < 0;
-    if (a >= 0) ::close(a);
-    if (b >= 0) ::close(b);
-    if (manque) {
+    for (const char* c : {kListe, kCompte}) nettoyer_a_cote(c);
+    if (!fichiers_manquants()) {
+        verifier_premiere_entree();
+        return;
+    }
+    // The creation takes the lock every run takes: other instances starting
+    // at the same moment find the files made, whole, once they have it.
+    try {
+        prendre_verrou();
+    } catch (const Abandon&) {
+        return;  // Ctrl-C while another instance works: its files are left to it
+    }
+    if (fichiers_manquants()) {
         // Each file is written beside its place and renamed: where the folder
         // cannot take them (a full disk) neither is left empty.
         if (!remplacer(kListe, "2 3 ", false) || !ecrire_compte(2)) {
@@ -779,7 +910,10 @@ void initialiser_fichiers() {
                  std::string(kCompte) + " non crees : aucun nombre premier ne sera garde.");
             avis_ouverture = true;
         }
+    } else {
+        verifier_premiere_entree();
     }
+    rendre_verrou();
 }
 
 void initialiser_table() {
@@ -791,24 +925,16 @@ void initialiser_table() {
     Npremmax = 3;
 }
 
-// Opens the list for the run and takes its lock: another instance working in
-// the same folder holds it for the whole of each of its runs.
+// Takes the lock, then opens the list for the run: another instance working
+// in the same folder holds the lock for the whole of each of its runs.
 void ouvrir_verrouille() {
+    prendre_verrou();
     if (flux.ouvert()) return;
     if (!flux.ouvrir(kListe)) {
         if (flux.pas_ordinaire()) refuser(kListe);
         return;
     }
-    if (::flock(flux.fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-    avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
-    while (::flock(flux.fd(), LOCK_EX) != 0) {
-        if (errno != EINTR) return;
-        if (signal_recu) {
-            attendre_point();
-            flux.fermer();
-            verifier_signal();
-        }
-    }
+    prendre_verrou();  // on the list itself, where the folder gave none
 }
 
 void lire_compte() {
@@ -853,12 +979,26 @@ void ouvrir_liste() {
     taille_point = -1;
     seuil_point = std::clamp<std::int64_t>(place_disque() / 2, 64 << 10, kOctetsPoint);
     ouvrir_verrouille();
+    perdue = false;
     if (!flux.ouvert()) {
         if (!avis_ouverture) avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
         avis_ouverture = true;
         return;
     }
-    if (nfic < 0) verifier_tete();
+    if (flux.lecture_seule()) {
+        // Read and used all the same; what is computed stays in memory.
+        echec_signale = true;
+        if (!avis_lecture)
+            avis("fichier " + std::string(kListe) +
+                 " en lecture seule : les nombres premiers calcules ne seront pas gardes.");
+        avis_lecture = true;
+    }
+    borner_au_disque(place_disque());
+    Identite ici = identite(flux.fd());
+    if (nfic >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille))
+        reprendre_liste();
+    else if (nfic < 0)
+        verifier_tete();
     if (compte_abime) {
         if (nfic >= npmax) recompter();
         else {
@@ -906,7 +1046,7 @@ void cloturer() {
     if (NN < np) {
         // Only whole entries are counted.
         std::int64_t n = flux.ouvert() ? nfic : NN;
-        if (n > NN) {
+        if (n > NN && liste_en_place()) {
             if (!ecrire_compte(n) && flux.ouvert()) {
                 // The count cannot be written at all: the list goes back to
                 // the count the file still holds, so that the two agree.
@@ -929,7 +1069,12 @@ void cloturer() {
         if (lu || (variante == Position::saut && nfic >= npmax)) lp = off_de(npmax);
         if (lp > pos) pos = lp;
     }
-    if (echec_liste || echec_compte) {
+    if (echec_liste && !echec_compte && flux.plein()) {
+        // The files keep what the disk holds; the table the rest.
+        echec_signale = true;
+        avis("place insuffisante sur le disque, " + std::to_string(nfic) +
+             " nombres premiers gardes dans les fichiers.");
+    } else if (echec_liste || echec_compte) {
         echec_signale = true;
         std::string quoi = echec_compte ? (echec_liste ? std::string(kListe) + " et " + kCompte : std::string(kCompte))
                                         : std::string(kListe);
@@ -944,7 +1089,13 @@ void cloturer() {
 
 void fermer_liste() {
     attendre_point();
+    if (flux.ouvert()) {
+        // What the next run compares the list with.
+        flux.ecrire_attente();
+        connue = perdue ? Identite{} : identite(flux.fd());
+    }
     flux.fermer();
+    rendre_verrou();
     liberer_tampons();
     ouvert = false;
 }
@@ -959,23 +1110,40 @@ void avis_memoire() {
 std::int64_t place_table() { return Nprem.place(); }
 
 void exiger_place(std::int64_t rang) {
+    // The disk is no reason to refuse: the files keep what it holds.
     if (rang >= Nprem.size() && rang - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
-    // The list file grows by the entries above those it holds, each at most
-    // as long as the largest prime of the request and a blank.
-    // Where there is no list to keep them in, nothing is written.
-    attendre_point();
-    std::int64_t tenus = std::max({NN, npmax, compte_disque});
-    if (rang > tenus && ::access(kListe, F_OK) == 0) {
-        double x = static_cast<double>(rang);
-        double p = rang < 6 ? 13 : x * (std::log(x) + std::log(std::log(x)));
-        double octets = static_cast<double>(rang - tenus) * (std::floor(std::log10(p)) + 2);
-        if (octets > static_cast<double>(place_disque())) abandon_disque();
-    }
+}
+
+std::int64_t rang_sur_disque() {
+    constexpr std::int64_t kSans = std::numeric_limits<std::int64_t>::max();
+    if (!flux.ouvert() || flux.echec()) return kSans;  // nothing would be written
+    std::int64_t place = place_disque();
+    if (place == kSans) return kSans;
+    place -= static_cast<std::int64_t>(flux.taille() - flux.fin_ecrite());
+    if (place < 0) place = 0;
+    // The files hold the entries up to rank tenus. Every entry beyond it is at
+    // most as long as that of the highest rank reached and a blank: the first
+    // estimate's length gives a rank that surely fits.
+    const std::int64_t tenus = std::max(NN, nfic);
+    auto longueur = [](std::int64_t r) {
+        double x = static_cast<double>(std::max<std::int64_t>(r, 6));
+        return std::floor(std::log10(x * (std::log(x) + std::log(std::log(x))))) + 2;
+    };
+    double r = static_cast<double>(tenus) + static_cast<double>(place) / longueur(tenus);
+    if (r >= 9e18) return kSans;
+    r = static_cast<double>(tenus) + static_cast<double>(place) / longueur(static_cast<std::int64_t>(r));
+    return static_cast<std::int64_t>(r);
 }
 
 void terminer_run() {
     attendre_point();
-    if (!ouvert) return;
+    if (!ouvert) {
+        // A count read with no run behind it (yet): the list and the lock
+        // go, nothing learnt of the file.
+        flux.fermer();
+        rendre_verrou();
+        return;
+    }
     if (!clos) cloturer();
     fermer_liste();
 }
