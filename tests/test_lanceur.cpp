@@ -114,7 +114,8 @@ TEST(Lanceur, SousUneLimiteDEspaceAdresseLaRechercheCompteJuste) {
 }
 
 TEST(Lanceur, SansDossierTemporaireNiDescripteursLaBibliothequeRepond) {
-    // A temporary folder that cannot be written, or five descriptors in all:
+    // A temporary folder that cannot be written, or six descriptors in all
+    // (the standard streams, the folder's lock, the list and the count):
     // the factorization still comes from the libraries, the table neither
     // divides nor grows.
     struct Cas {
@@ -122,8 +123,8 @@ TEST(Lanceur, SansDossierTemporaireNiDescripteursLaBibliothequeRepond) {
         std::vector<std::string> env;
         long descripteurs;
     };
-    for (const Cas& c : {Cas{"TMPDIR=/proc", {"TMPDIR=/proc"}, -1}, Cas{"5 descripteurs", {}, 5},
-                         Cas{"les deux", {"TMPDIR=/proc"}, 5}}) {
+    for (const Cas& c : {Cas{"TMPDIR=/proc", {"TMPDIR=/proc"}, -1}, Cas{"6 descripteurs", {}, 6},
+                         Cas{"les deux", {"TMPDIR=/proc"}, 6}}) {
         SCOPED_TRACE(c.nom);
         Options o;
         o.environnement = c.env;
