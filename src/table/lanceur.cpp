@@ -190,7 +190,8 @@ void nettoyer_restes(const std::string& base) {
 
 [[noreturn]] void publier(const std::string& t) {
     Partage* p = partage_enfant;
-    if (!p || p->pris.exchange(1) != 0) {
+    if (!p) ::abort();  // only a child publishes
+    if (p->pris.exchange(1) != 0) {
         // Another thread publishes: this one waits for the end it brings.
         for (;;) ::pause();
     }

@@ -210,7 +210,10 @@ constexpr std::chrono::milliseconds kFraicheur{5};
 }  // namespace
 
 std::uint64_t memoire_libre() {
-    std::lock_guard<std::mutex> v(verrou_lecture);
+    // A lock held elsewhere (another thread, or in a child, the thread of
+    // the parent that held it when the child was made) is not waited for.
+    std::unique_lock<std::mutex> v(verrou_lecture, std::try_to_lock);
+    if (!v.owns_lock()) return lire_libre();
     auto t = std::chrono::steady_clock::now();
     if (!lue_valide || t - lue_a >= kFraicheur) {
         lue = lire_libre();
