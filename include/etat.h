@@ -71,7 +71,8 @@ int decomp();
 // ---------------------------------------------------------------------------
 // Interval listing.
 extern std::int64_t debu1, fin1, S3, reste1, rS1;
-extern int compter, w1, prem1;
+extern int compter, prem1;
+extern std::int64_t w1;  // primes between the bounds; splits of one number (shared)
 
 int liste();
 
@@ -79,7 +80,8 @@ int liste();
 // Concatenation analysis.
 extern int re, choix0;
 extern ZZ P1, P2, debu, fin;
-extern int n0, k1, k2, L, w2, stop2;
+extern int n0, k1, k2, L, stop2;
+extern std::int64_t w2;  // numbers kept by a search
 extern int t1, u1, j2, k3, stop, i1, a2, i2, rang, lg;
 extern std::vector<int> a0, r0, i0, j0;
 extern std::vector<std::vector<int>> l0;

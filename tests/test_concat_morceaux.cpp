@@ -25,7 +25,8 @@ struct Trace {
     std::string sortie;
     std::optional<std::string> liste, compte;
     std::int64_t np = 0, npmax = 0, Npremmax = 0, NN = 0, pos = 0;
-    int w1 = 0, w2 = 0, stop2 = 0;
+    std::int64_t w1 = 0, w2 = 0;
+    int stop2 = 0;
     std::string debu;
 };
 

@@ -9,6 +9,7 @@
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"
+#include "../src/table/prem.h"
 
 using namespace essai;
 using namespace premiers;
@@ -167,4 +168,44 @@ TEST(Primalite, HorsDePorteeLaPreuveDecideSansEtendreLaTable) {
     // One notice for every test left to the proof.
     EXPECT_EQ(e.substr(0, 12), "Attention : ");
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+}
+
+TEST(Primalite, SansLaTableNiLesFichiers) {
+    // In the libraries' way of a request, no test brings a prime in: 49 and
+    // 5^2 * 7^2 stay undivided, a prime of 30 digits is proven as it is, and
+    // a verdict given for the request is the one read.
+    depart();
+    const ZZ dix = NTL::conv<ZZ>(10);
+    const ZZ grand = NTL::NextPrime(NTL::power(dix, 29));
+    const ZZ compose = grand * NTL::NextPrime(NTL::power(dix, 12));
+    {
+        VoieDesTests v(Voie::sans_table);
+        struct Cas {
+            ZZ s;
+            int verdict;
+        };
+        for (const Cas& c : {Cas{NTL::conv<ZZ>(49), 0}, Cas{NTL::conv<ZZ>(1225), 0}, Cas{NTL::conv<ZZ>(97), 1},
+                             Cas{grand, 1}, Cas{compose, 0}, Cas{NTL::conv<ZZ>(2), 1}, Cas{NTL::conv<ZZ>(1), 0}}) {
+            SCOPED_TRACE(c.s);
+            S = c.s;
+            EXPECT_EQ(prem(), c.verdict);
+            EXPECT_EQ(S, c.s);
+        }
+        bool p = false;
+        EXPECT_TRUE(verdict_retenu(grand, p));
+        EXPECT_TRUE(p);
+        retenir_verdict(compose, true);
+        S = compose;
+        EXPECT_EQ(prem(), 1);
+    }
+    // The way before comes back, the verdicts given forgotten.
+    EXPECT_EQ(voie_des_tests(), Voie::par_test);
+    EXPECT_EQ(verdicts_retenus(), 0u);
+    EXPECT_EQ(np, 2);
+    EXPECT_EQ(npmax, 2);
+    EXPECT_EQ(lire("liste2.txt"), "2 3 ");
+    EXPECT_EQ(lire("NN2.txt"), "2");
+    // By the table again: 49 computes 5 and 7.
+    EXPECT_EQ(tester(49), 0);
+    EXPECT_EQ(lire("liste2.txt"), "2 3 5 7 ");
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoupe.h"
+#include "voie.h"
 #include "etat.h"
 #include "sortie.h"
 
@@ -18,7 +19,10 @@ int concatN() {
         P2 = valeur0;
         creer_tables(nombre_chiffres());
         extraire_chiffres();
-        scanner_pieces();
+        {
+            VoieDesTests voie(voie_du_nombre());
+            scanner_pieces();
+        }
         sortie << "\n  Pour  " << P2 << " : ";
         enumerer(true, 0);
         liberer_tables();

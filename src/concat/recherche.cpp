@@ -27,6 +27,7 @@
 #include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "voie.h"
 
 namespace premiers {
 
@@ -59,10 +60,19 @@ void examiner_un(int seuil, int voulu) {
     }
 }
 
+// In the library way, the verdicts of a few hundred numbers' pieces are
+// found together, on every core, before those numbers are examined.
 void un_a_un(int seuil, int voulu) {
+    const bool en_lot = voie_des_tests() == Voie::sans_table;
+    ZZ prets = debu - 1;  // the numbers up to it have their verdicts
     while (debu <= fin) {
         verifier_signal();
         progres(debu);
+        if (en_lot && debu > prets) {
+            prets = debu + 255;
+            if (prets > fin) prets = fin;
+            verdicts_des_nombres(debu, prets);
+        }
         examiner_un(seuil, voulu);
         debu += 1;
     }
@@ -299,8 +309,10 @@ void fusionner_un_a_un(const Morceau& m) {
 void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
     u64 pmax = static_cast<u64>(Npremmax);
     std::vector<u64> atteints;
-    bool en_lot = tests_en_lot;
-    if (en_lot) {
+    // In the library way the table is left as it is: the entries alone.
+    const bool sans_table = voie_des_tests() == Voie::sans_table;
+    bool en_lot = tests_en_lot || sans_table;
+    if (en_lot && !sans_table) {
         for (std::size_t q = 0; q < n; ++q) {
             const Morceau& m = g[q]->m;
             for (u64 x = m.a;;) {
@@ -327,7 +339,7 @@ void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
         else
             fusionner_un_a_un(m);
         gardes += m.gardes;
-        if (m.w1_fin >= 0) w1 = static_cast<int>(m.w1_fin);
+        if (m.w1_fin >= 0) w1 = m.w1_fin;
         stop2 = m.stop2_fin ? 1 : 0;
     }
 }
@@ -404,13 +416,13 @@ void par_morceaux(u64 a, u64 z) {
         progres(static_cast<std::int64_t>(groupe.back()->m.b));
         fusionnes += groupe.size();
     }
-    // An int, as w2 always was: past 2^31 - 1 it wraps.
-    w2 = static_cast<int>(gardes);
+    w2 = gardes;
 }
 
 }  // namespace
 
 void examiner_intervalle(int seuil, int voulu) {
+    VoieDesTests voie(voie_de_la_recherche());
     const ZZ borne = NTL::conv<ZZ>(static_cast<unsigned long>(kFinRapide));
     if (recherche_rapide && debu < borne) {
         u64 a = NTL::conv<unsigned long>(debu);

@@ -25,7 +25,8 @@
 namespace premiers {
 
 std::int64_t debu1 = 0, fin1 = 0, S3 = 0, reste1 = 0, rS1 = 0;
-int compter = 0, w1 = 0, prem1 = 0;
+int compter = 0, prem1 = 0;
+std::int64_t w1 = 0;
 
 namespace {
 
@@ -34,13 +35,12 @@ using u64 = std::uint64_t;
 // Below this many candidates each one is simply tried by division.
 constexpr std::int64_t kSeuilCrible = 256;
 
-// The primes found, counted in 64 bits: a wide range may hold more primes
-// than the int w1 can count (pi(10^11) is above 2^31).
+// The primes found (pi(10^11) is above 2^31: 64 bits).
 std::int64_t effectif = 0;
 
 void trouve(std::int64_t p) {
     ++effectif;
-    w1 = static_cast<int>(effectif);  // wraps, without overflow, past 2^31 - 1
+    w1 = effectif;
     if (compter == 0) sortie << " " << p << " , ";
 }
 
@@ -292,7 +292,7 @@ public:
         Piece& p = pieces_[s];
         sortie << std::string_view(p.texte.data(), p.texte.size());
         effectif += p.n;
-        w1 = static_cast<int>(effectif);
+        w1 = effectif;
         fait_ = p.fin;
         progres(static_cast<std::int64_t>(fait_));
         return true;
@@ -328,7 +328,7 @@ void cribler_reste(std::int64_t lo, std::int64_t hi, Decompte& decompte) {
         if (compter == 1) {
             if (!decompte.lance() || decompte.lo() != ulo || decompte.hi() != uhi) decompte.lancer(ulo, uhi);
             effectif += decompte.resultat();
-            w1 = static_cast<int>(effectif);
+            w1 = effectif;
             return;
         }
         // A piece in flight is some 2^17 primes of at most 24 bytes of text:

@@ -1,7 +1,13 @@
 // Primality test of the integer in S by the primes of the table in rank order,
-// bringing into the table and the files every prime the test needs; a proof
-// by the libraries where memory could not hold the table the test needs.
+// bringing in every prime it needs; by the libraries, the table untouched,
+// where the table could not reach S or the request's tests (prem.h).
+#include "prem.h"
+
+#include <string>
+#include <unordered_map>
+
 #include "../factor/factorisation.h"
+#include "../factor/verdicts.h"
 #include "etat.h"
 #include "moteur.h"
 
@@ -12,6 +18,16 @@ std::int64_t k = 0;
 int stop3 = 0;
 
 namespace {
+
+Voie voie = Voie::par_test;
+// The verdicts given for the request, by the bytes of the number.
+std::unordered_map<std::string, bool> verdicts;
+
+std::string cle(const ZZ& x) {
+    std::string c(static_cast<std::size_t>(NumBytes(x)), '\0');
+    BytesFromZZ(reinterpret_cast<unsigned char*>(c.data()), x, static_cast<long>(c.size()));
+    return c;
+}
 
 using u64 = unsigned long long;
 using u128 = unsigned __int128;
@@ -107,11 +123,41 @@ bool hors_de_portee() {
     return true;
 }
 
+// The verdict on S without the table: the one given for the request, else
+// the libraries' own, proven.
+int sans_la_table() {
+    if (NumBits(S) <= 64) return premier64(NTL::conv<unsigned long>(S)) ? 1 : 0;
+    bool p;
+    if (!verdict_retenu(S, p)) {
+        p = probable_premier(S) && premier_prouve(S);
+        retenir_verdict(S, p);
+    }
+    return p ? 1 : 0;
+}
+
 }  // namespace
+
+VoieDesTests::VoieDesTests(Voie v) : avant_(voie) { voie = v; }
+VoieDesTests::~VoieDesTests() {
+    voie = avant_;
+    oublier_verdicts();
+}
+Voie voie_des_tests() { return voie; }
+
+void retenir_verdict(const ZZ& x, bool premier) { verdicts[cle(x)] = premier; }
+bool verdict_retenu(const ZZ& x, bool& premier) {
+    auto it = verdicts.find(cle(x));
+    if (it == verdicts.end()) return false;
+    premier = it->second;
+    return true;
+}
+std::size_t verdicts_retenus() { return verdicts.size(); }
+void oublier_verdicts() { std::unordered_map<std::string, bool>().swap(verdicts); }
 
 int prem() {
     if (S == 2) return 1;
     if (S == 1 || S == 0) return 0;
+    if (voie == Voie::sans_table) return sans_la_table();
     k = 0;
     reste = 1;
     stop3 = 0;
@@ -129,7 +175,7 @@ int prem() {
         }
         return stop3 == 1 ? 1 : 0;
     }
-    if (hors_de_portee()) return stop3 == 1 ? 1 : 0;
+    if (voie == Voie::par_test && hors_de_portee()) return stop3 == 1 ? 1 : 0;
     demarrer(Position::relance);
     diviser();
     cloturer();

@@ -50,7 +50,9 @@ std::fstream monFlux;
 // Shared working values.
 ZZ S, S1, S2, reste, rS;
 int64_t k = 0;
-int stop3 = 0, compter = 0, w1 = 0, recalc = 1;
+int stop3 = 0, compter = 0, recalc = 1;
+// The counts of primes, splits and numbers found: 64-bit, exact however many.
+int64_t w1 = 0;
 
 // Ranked listing and consultation.
 int64_t K = 0, np0 = 0, np1 = 0;
@@ -67,7 +69,8 @@ int64_t debu1 = 0, fin1 = 0, S3 = 0, reste1 = 0, rS1 = 0;
 int prem1 = 0;
 
 // Concatenation.
-int re = 0, choix0 = 0, w2 = 0, stop2 = 0;
+int re = 0, choix0 = 0, stop2 = 0;
+int64_t w2 = 0;
 ZZ P1, P2, debu, fin;
 int n0 = 0, k1 = 0, k2 = 0, k3 = 0, L = 0, t1 = 0, u1 = 0, j2 = 0, stop = 0, i1 = 0, a2 = 0;
 std::vector<int> a0, r0, i0, j0;

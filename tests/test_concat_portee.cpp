@@ -1,0 +1,217 @@
+// Concatenation requests beyond the table's reach, through the program: the
+// splits and searches of the literal algorithm, the files untouched, one
+// notice each; and requests within its reach exactly as the reference.
+#include <gtest/gtest.h>
+
+#include <NTL/ZZ.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "commun.h"
+#include "concatenation.h"
+
+using namespace essai;
+
+namespace {
+
+const std::string kAvis =
+    "Attention : morceaux hors de portee de la table dans la memoire et sur le disque disponibles : leur "
+    "primalite est prouvee sans la table, qui n'est pas etendue pour cette demande.\n";
+
+// Primality of a piece, written in decimal with its leading zeros, by NTL's
+// own test: independent of the libraries the program uses.
+bool premier(const std::string& piece) { return NTL::ProbPrime(NTL::conv<NTL::ZZ>(piece.c_str()), 40) != 0; }
+
+// Every cut of d into prime pieces, the shorter first piece first.
+void couper(const std::string& d, std::size_t debut, Split& pile, std::vector<Split>& out) {
+    if (debut == d.size()) {
+        out.push_back(pile);
+        return;
+    }
+    for (std::size_t lg = 1; debut + lg <= d.size(); ++lg) {
+        std::string piece = d.substr(debut, lg);
+        if (!premier(piece)) continue;
+        pile.push_back(piece);
+        couper(d, debut + lg, pile, out);
+        pile.pop_back();
+    }
+}
+
+std::vector<Split> splits_de(const std::string& n) {
+    std::vector<Split> out;
+    Split pile;
+    couper(n, 0, pile, out);
+    return out;
+}
+
+std::string texte(const NTL::ZZ& x) {
+    std::ostringstream o;
+    o << x;
+    return o.str();
+}
+
+NTL::ZZ dix_puissance(long e) { return NTL::power(NTL::conv<NTL::ZZ>(10), e); }
+
+}  // namespace
+
+TEST(HorsDePortee, SplitsDeNombresSansEtendreLesFichiers) {
+    // 2^200 + 1 and the first 50 digits of e: pieces of 20 digits and more
+    // that are prime, whose division would need primes past 10^10. Then a
+    // number without a prime piece at its leading digit, whose own smallest
+    // factor, of 15 digits, is beyond reach: only a search for it tells.
+    // One notice for each request; the files stay as they were created.
+    const std::vector<std::string> nombres = {texte(NTL::power2_ZZ(200) + 1),
+                                              "27182818284590452353602874713526624977572470936999",
+                                              "441456221624734364435806552151"};
+    std::string entree = "4 1", attendu = menu() + kConcat;
+    for (std::size_t q = 0; q < nombres.size(); ++q) {
+        entree += " " + nombres[q] + (q + 1 < nombres.size() ? " 1" : " 0");
+        attendu += kN + resultat(nombres[q], splits_de(nombres[q])) + kNouvelle;
+    }
+    attendu += kConcat + menu();
+    auto r = lancer(entree + " 0 0");
+    EXPECT_EQ(r.sortie, attendu);
+    EXPECT_EQ(compte(r.sortie, " ( "), 52 + 3);
+    EXPECT_EQ(r.erreur, kAvis + kAvis + kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
+TEST(HorsDePortee, RecherchesSansEtendreLesFichiers) {
+    // 2 10^25 to 2 10^25 + 300, both choices, listed and counted: the numbers
+    // themselves are tested, and the primes among them lie far beyond the
+    // table's reach. Files held before are kept as they are.
+    const NTL::ZZ a = 2 * dix_puissance(25), b = a + 300;
+    std::string e2, e3;
+    long long n2 = 0, n3 = 0;
+    for (NTL::ZZ x = a; x <= b; x += 1) {
+        const std::string s = texte(x);
+        const auto w = splits_de(s).size();
+        if (w >= 1) {
+            ++n2;
+            e2 += s + "[" + std::to_string(w) + "]  ";
+        }
+        if (premier(s) && w >= 2) {
+            ++n3;
+            e3 += s + "[" + std::to_string(w) + "]  ";
+        }
+    }
+    ASSERT_GT(n3, 0);
+    const std::string bas = texte(a), haut = texte(b);
+    std::string entree = "4", attendu = menu() + kConcat;
+    for (int choix : {2, 3})
+        for (bool liste : {true, false}) {
+            entree += " " + std::to_string(choix) + " " + bas + " " + haut + (liste ? " 0" : " 1");
+            attendu += kBornes + kMode +
+                       recherche(choix, bas, haut, liste, choix == 2 ? e2 : e3, choix == 2 ? n2 : n3) + kConcat;
+        }
+    Options o;
+    o.liste = liste_de(100);
+    o.compte = "100";
+    auto r = lancer(entree + " 0 0", o);
+    EXPECT_EQ(r.sortie, attendu + menu());
+    EXPECT_EQ(r.erreur, kAvis + kAvis + kAvis + kAvis);
+    EXPECT_EQ(r.liste, o.liste);
+    EXPECT_EQ(r.compte, o.compte);
+    EXPECT_EQ(r.statut, 1);
+}
+
+TEST(HorsDePortee, CtrlCPendantLesPreuves) {
+    // The first 199 digits of pi: thousands of pieces, hundreds of proofs.
+    // Ctrl-C while they run brings the main menu back; the program goes on.
+    const std::string pi =
+        "3141592653589793238462643383279502884197169399375105820974944592307816406286208998628034825342117067982148"
+        "086513282306647093844609550582231725359408128481117450284102701938521105559644622948954930381";
+    ASSERT_EQ(pi.size(), 199u);
+    Options o;
+    o.signal = SIGINT;
+    auto debut = std::chrono::steady_clock::time_point{};
+    o.quand = [&](const std::string&, const std::string& s) {
+        if (s.size() < kN.size() || s.compare(s.size() - kN.size(), kN.size(), kN) != 0) return false;
+        auto t = std::chrono::steady_clock::now();
+        if (debut == std::chrono::steady_clock::time_point{}) debut = t;
+        return t - debut > std::chrono::milliseconds(200);
+    };
+    o.delai_max = 60;
+    auto r = lancer("4 1 " + pi + " 0 0 0", o);
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + "\n" + menu());
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
+TEST(DansLaPortee, CommeLaReference) {
+    // Numbers far past the cheap bound of the reach whose every test still
+    // ends within a few primes: each piece prime below 10^6 or with a factor
+    // below 1000; then 10007 times a prime of 26 digits, none of its pieces
+    // prime, which only a search for its smallest factor shows within reach.
+    // The table's way, exactly as the literal algorithm: same output, same
+    // files, no notice.
+    const std::vector<std::string> nombres = {
+        "200000000000000000000000000013", "2000000000000000000000000000000000000025",
+        "200000000000000000000000000002000000000000000000000000000002", "450555447907839058205868292939"};
+    std::string entree = "4 1";
+    for (std::size_t q = 0; q < nombres.size(); ++q) entree += " " + nombres[q] + (q + 1 < nombres.size() ? " 1" : " 0");
+    entree += " 2 " + nombres[0] + " " + nombres[0] + " 0 0 0";
+    Options o;
+    auto prog = lancer(entree, o);
+    o.programme = REFERENCE_EXE;
+    auto ref = lancer(entree, o);
+    EXPECT_EQ(prog.sortie, ref.sortie);
+    EXPECT_EQ(prog.liste, ref.liste);
+    EXPECT_EQ(prog.compte, ref.compte);
+    EXPECT_EQ(prog.erreur, "");
+    EXPECT_EQ(prog.statut, ref.statut);
+    EXPECT_EQ(prog.liste, liste_de(1230));  // up to 10007
+    EXPECT_EQ(compte(prog.sortie, " ( "), 3);
+}
+
+TEST(HorsDePortee, SelonLaMemoire) {
+    // With 400 MB of address space the table holds some 35 million primes
+    // (up to about 7 * 10^8): a prime near 10^19 needs primes up to 3 * 10^9,
+    // beyond it, and so does a search among numbers near 10^18, which goes
+    // by chunks. Without the limit both would be divided as always.
+    const std::string p = "10000000000000000051";
+    ASSERT_TRUE(premier(p));
+    const NTL::ZZ a = dix_puissance(18), b = a + 500;
+    std::string e2;
+    long long n2 = 0;
+    for (NTL::ZZ x = a; x <= b; x += 1) {
+        const std::string s = texte(x);
+        const auto w = splits_de(s).size();
+        if (w >= 1) {
+            ++n2;
+            e2 += s + "[" + std::to_string(w) + "]  ";
+        }
+    }
+    Options o;
+    o.limite_memoire = 400L << 20;
+    auto r = lancer("4 1 " + p + " 0 2 " + texte(a) + " " + texte(b) + " 0 0 0", o);
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + kBornes + kMode +
+                            recherche(2, texte(a), texte(b), true, e2, n2) + kConcat + menu());
+    EXPECT_EQ(r.erreur, kAvis + kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
+TEST(HorsDePortee, SelonLeDisque) {
+    // On an 8 MB file system the list can hold some 800 000 primes more: a
+    // prime near 10^19, whose division memory could hold, would need 150
+    // million. Its splits come from the libraries, the files as they were.
+    Tmpfs t(8 << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    const std::string p = "10000000000000000051";
+    Options o;
+    o.dossier = t.dossier;
+    auto r = lancer("4 1 " + p + " 0 0 0", o);
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + menu());
+    EXPECT_EQ(r.erreur, kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
