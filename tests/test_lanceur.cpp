@@ -67,10 +67,10 @@ std::vector<std::string> restes(const std::string& d) {
 
 TEST(Lanceur, SansFilNiProcessusLesReponsesRestentLesMemes) {
     if (!groupe_processus_possible()) GTEST_SKIP() << "pas de groupe de controle des processus ici";
-    // One task in all: no thread nor child can be started. Every way that
-    // uses them (the engine's pieces, the search's workers, the count's and
-    // the factorization's children) gives the same answers on the calling
-    // thread, byte for byte.
+    // One task in all: no thread nor child can be started; two: a child, but
+    // no thread in either. Every way that uses them (the engine's pieces,
+    // the search's workers, the count's and the factorization's children)
+    // gives the same answers, byte for byte.
     const std::vector<std::string> entrees = {
         "2 =2000000 0",                 // the engine's compute on every core
         "4 2 1 1000000 1 0 0",          // the search's workers
@@ -80,17 +80,20 @@ TEST(Lanceur, SansFilNiProcessusLesReponsesRestentLesMemes) {
         reponses({kN51}),               // the factorization's child
     };
     for (const auto& e : entrees) {
-        SCOPED_TRACE(e);
         Resultat libre = lancer(e);
-        Options o;
-        o.cgroupe_processus = 1;
-        Resultat seul = lancer(e, o);
         EXPECT_EQ(libre.statut, 1);
-        EXPECT_EQ(seul.statut, 1);
-        EXPECT_EQ(seul.sortie, libre.sortie);
-        EXPECT_EQ(seul.erreur, libre.erreur);
-        EXPECT_EQ(seul.liste, libre.liste);
-        EXPECT_EQ(seul.compte, libre.compte);
+        for (long taches : {1, 2}) {
+            SCOPED_TRACE(e + " en " + std::to_string(taches) + " taches");
+            Options o;
+            o.cgroupe_processus = taches;
+            o.delai_max = 60;
+            Resultat seul = lancer(e, o);
+            EXPECT_EQ(seul.statut, 1);
+            EXPECT_EQ(seul.sortie, libre.sortie);
+            EXPECT_EQ(seul.erreur, libre.erreur);
+            EXPECT_EQ(seul.liste, libre.liste);
+            EXPECT_EQ(seul.compte, libre.compte);
+        }
     }
 }
 
