@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace premiers {
+#include "lanceur.h"
 
-// Threads the machine offers (at least 1).
-unsigned coeurs();
+namespace premiers {
 
 class EnOrdre {
 public:
@@ -28,8 +27,8 @@ std::size_t fenetre_pour(std::uint64_t octets);
 // Runs t with `fenetre` slots (pieces k to k + fenetre - 1 may be in flight
 // while k is consumed) on as many threads besides the caller as there are
 // cores, at most `fenetre`. An exception thrown by produire or consommer
-// stops the work and comes out here, once every thread has stopped. Threads that cannot be started are
-// done without; with none the caller produces each piece itself.
+// stops the work and comes out here, once every thread has stopped. Threads that cannot be
+// started are done without; with none the caller produces each piece itself.
 void en_ordre(EnOrdre& t, std::size_t fenetre);
 
 }  // namespace premiers

@@ -102,6 +102,19 @@ std::string cgroupe_memoire(long limite) {
     return d;
 }
 
+std::string cgroupe_processus(long limite) {
+    static int n = 0;
+    std::string d = "/sys/fs/cgroup/pids/premiers-essai-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+    if (mkdir(d.c_str(), 0755) != 0) return "";
+    std::ofstream(d + "/pids.max") << limite;
+    auto lu = lire(d + "/pids.max");
+    if (!lu || lu->empty() || (*lu)[0] < '0' || (*lu)[0] > '9' || std::stol(*lu) > limite) {
+        rmdir(d.c_str());
+        return "";
+    }
+    return d;
+}
+
 Tmpfs::Tmpfs(long octets) {
     std::string d = dossier_temporaire();
     std::string opt = "size=" + std::to_string(octets);
@@ -132,6 +145,11 @@ Resultat lancer(const std::string& entree, const Options& o) {
     if (o.cgroupe_memoire >= 0) {
         groupe = cgroupe_memoire(o.cgroupe_memoire);
         if (groupe.empty()) throw std::runtime_error("cgroupe");
+    }
+    std::string groupe_pids;
+    if (o.cgroupe_processus >= 0) {
+        groupe_pids = cgroupe_processus(o.cgroupe_processus);
+        if (groupe_pids.empty()) throw std::runtime_error("cgroupe pids");
     }
     res.dossier = o.dossier.empty() ? dossier_temporaire() : o.dossier;
     if (o.liste) ecrire(res.dossier + "/liste2.txt", *o.liste);
@@ -167,6 +185,16 @@ Resultat lancer(const std::string& entree, const Options& o) {
         if (!groupe.empty()) {
             std::ofstream(groupe + "/cgroup.procs") << getpid() << std::endl;
         }
+        if (!groupe_pids.empty()) {
+            std::ofstream(groupe_pids + "/cgroup.procs") << getpid() << std::endl;
+        }
+        for (const auto& v : o.environnement) putenv(const_cast<char*>(v.c_str()));
+        if (o.limite_descripteurs >= 0) {
+            // Only the three standard streams: the limit then means what it says.
+            close_range(3, ~0u, 0);
+            struct rlimit rl{static_cast<rlim_t>(o.limite_descripteurs), static_cast<rlim_t>(o.limite_descripteurs)};
+            setrlimit(RLIMIT_NOFILE, &rl);
+        }
         if (chdir(res.dossier.c_str()) != 0) _exit(120);
         if (o.limite_fichier >= 0) {
             struct rlimit rl{static_cast<rlim_t>(o.limite_fichier), static_cast<rlim_t>(o.limite_fichier)};
@@ -176,7 +204,6 @@ Resultat lancer(const std::string& entree, const Options& o) {
             struct rlimit rl{static_cast<rlim_t>(o.limite_memoire), static_cast<rlim_t>(o.limite_memoire)};
             setrlimit(RLIMIT_AS, &rl);
         }
-        if (!o.tmpdir.empty()) setenv("TMPDIR", o.tmpdir.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         execv(exe, argv.data());
@@ -251,6 +278,7 @@ Resultat lancer(const std::string& entree, const Options& o) {
     int st = 0;
     waitpid(pid, &st, 0);
     if (!groupe.empty()) rmdir(groupe.c_str());
+    if (!groupe_pids.empty()) rmdir(groupe_pids.c_str());
     res.statut = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     res.liste = lire(res.dossier + "/liste2.txt");
     res.compte = lire(res.dossier + "/NN2.txt");

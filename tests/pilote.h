@@ -29,13 +29,19 @@ struct Options {
     bool sans_entree = false;           // started with standard input closed
     long cgroupe_memoire = -1;          // run in a memory control group of this limit, -1 none
     std::string programme;              // the executable to run (empty: the program)
-    std::string tmpdir;                 // TMPDIR of the program (empty: the tests' own)
     // Answers written once agir has run, behind those of the first part: the
     // program waits at its question meanwhile (input kept open until then).
     std::string suite;
     bool entree_fichier = false;        // standard input a regular file holding the answers, not a pipe
     std::vector<std::string> arguments; // given to the program after its name
+    std::vector<std::string> environnement;  // "NOM=valeur" added to the program's environment
+    long limite_descripteurs = -1;      // RLIMIT_NOFILE, -1 none (the test's other descriptors closed)
+    long cgroupe_processus = -1;        // run in a pids control group of this many tasks, -1 none
 };
+
+// A pids control group (version 1) allowing this many tasks (threads count),
+// for one run; empty when this machine cannot make one.
+std::string cgroupe_processus(long limite);
 
 // A memory control group (version 1) of the given limit, for one run; empty
 // when this machine cannot make one.

@@ -264,7 +264,7 @@ TEST(Courbes, CtrlCPendantLesCourbes) {
         SCOPED_TRACE(sig);
         std::string tmp = dossier_temporaire();
         Options o;
-        o.tmpdir = tmp;
+        o.environnement = {"TMPDIR=" + tmp};
         o.signal = sig;
         bool dossier_vu = false;
         // The child works in a folder of its own under TMPDIR: once it is

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "lanceur.h"
 #include "signaux.h"
 #include "tableau.h"
 
@@ -60,10 +61,10 @@ bool CriblePieces::couvrir(std::uint64_t n, std::uint64_t budget) {
     but = std::min(plafond_, (but + kMot - 1) / kMot * kMot);
     if (but <= fin_) return true;
     const std::uint64_t debut = fin_;
-    const unsigned coeurs = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned nc = coeurs();
     // A few segments per thread, each a whole number of words.
     const std::uint64_t segment =
-        std::clamp((but - debut) / (4 * coeurs) / kMot * kMot, kSegmentMin, kSegmentMax);
+        std::clamp((but - debut) / (4 * nc) / kMot * kMot, kSegmentMin, kSegmentMax);
     const std::uint64_t nseg = (but - debut + segment - 1) / segment;
     std::atomic<std::uint64_t> suivant{0};
     std::atomic<bool> coupe{false};
@@ -80,11 +81,11 @@ bool CriblePieces::couvrir(std::uint64_t n, std::uint64_t budget) {
                 if (q & 1) mots_[q >> 7] |= 1ull << ((q >> 1) & 63);
         }
     };
-    unsigned nt = static_cast<unsigned>(std::min<std::uint64_t>(coeurs, nseg));
-    std::vector<std::thread> fils;
-    for (unsigned q = 1; q < nt; ++q) fils.emplace_back(travail);
+    unsigned nt = static_cast<unsigned>(std::min<std::uint64_t>(nc, nseg));
+    Fils fils(kPileCourte);
+    fils.lancer(nt - 1, travail);
     travail();
-    for (auto& f : fils) f.join();
+    fils.joindre();
     if (coupe) return false;
     fin_ = but;
     return true;

@@ -22,6 +22,7 @@
 #include "decoupe.h"
 #include "effectifs.h"
 #include "etat.h"
+#include "lanceur.h"
 #include "moteur.h"
 #include "progres.h"
 #include "signaux.h"
@@ -194,8 +195,10 @@ struct Case {
 // The worker threads: they take chunks from a queue and mark each one done.
 class Atelier {
 public:
-    Atelier(unsigned n, int choix, bool compte) : choix_(choix), compte_(compte) {
-        for (unsigned q = 0; q < n; ++q) fils_.emplace_back([this] { boucle(); });
+    Atelier(unsigned n, int choix, bool compte) : choix_(choix), compte_(compte), fils_(kPileCourte) {
+        // Workers the system refuses are done without: attendre counts the
+        // chunks still queued itself.
+        fils_.lancer(n, [this] { boucle(); });
     }
     ~Atelier() { arreter(); }
 
@@ -232,8 +235,7 @@ public:
             arret_ = true;
             travail_.notify_all();
         }
-        for (auto& f : fils_)
-            if (f.joinable()) f.join();
+        fils_.joindre();
     }
 
 private:
@@ -271,7 +273,7 @@ private:
     std::condition_variable travail_, fait_;
     std::deque<Case*> file_;
     std::atomic<bool> arret_{false};
-    std::vector<std::thread> fils_;
+    Fils fils_;
 };
 
 // Writes out a chunk's entries in order, the table and the files brought
@@ -343,7 +345,7 @@ void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
 }
 
 void par_morceaux(u64 a, u64 z) {
-    const unsigned nt = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned nt = coeurs();
     CriblePieces crible(std::min<u64>(plafond_crible, z + 1));
     std::int64_t gardes = w2;
     // A few chunks per thread in flight: the memory stays that of those chunks

@@ -88,7 +88,10 @@ public:
 private:
     std::int64_t p() {
         if (p_ == 0) {
-            primecount::set_num_threads(fils_possibles(32ull << 20));
+            // A few milliseconds on one thread (the prime of rank 2.5 * 10^9:
+            // 6 ms, no quicker on 15): OpenMP's threads, whose refusal by the
+            // system ends the program, are not asked for.
+            primecount::set_num_threads(1);
             p_ = primecount::nth_prime(lim_);
         }
         return p_;

@@ -17,12 +17,10 @@ using Decomposition = std::vector<std::pair<std::string, long>>;
 // done: the last factor may then be composite. False when PARI gave up (its
 // stack, memory).
 bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limite = 0);
-// Proven primality of n >= 2 (APRCL beyond 64 bits): 1 prime, 0 composite,
-// -1 when PARI could not conclude.
-int pari_premier(const std::string& n);
-// Threads a library may start: the machine's cores, fewer when the memory
-// the process may still take could not hold this many bytes for each.
-int fils_possibles(std::uint64_t octets_par_fil);
+// Proven primality of n >= 2 (APRCL beyond 64 bits) on this many threads
+// (PARI's own; 1: the calling thread alone, which nothing can keep waiting):
+// 1 prime, 0 composite, -1 when PARI could not conclude.
+int pari_premier(const std::string& n, unsigned long fils = 1);
 // Only in a child process about to factor: PARI's stack may grow to this.
 void pari_agrandir(std::size_t octets);
 

@@ -34,6 +34,10 @@ struct Releve {
     std::atomic<unsigned long> tour;  // the runs on this number before: the curves of each run are new
     std::atomic<int> palier;          // digits of the level being searched, 0 before the curves
     std::atomic<bool> crible;         // the sieve has started beside the curves
+    // The progress line's words while the child works, which the child
+    // rewrites as the search goes (its last byte stays 0, so a look at it
+    // always ends there).
+    char attente[96];
 };
 
 // The block shared with the child that runs next, loaded with what the curves
@@ -44,8 +48,6 @@ Releve& reprendre(const std::string& n);
 // what they did counts for each part of it too.
 void retenir(const std::string& n);
 void transmettre(const std::string& n, const std::string& partie);
-// The progress line's words while a child works: the level being searched.
-const char* attente_courante();
 
 // Curves on n, on every thread that calls chercher, level after level, each
 // level's expected curves before the next one, the curves of the last level

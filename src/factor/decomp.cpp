@@ -207,16 +207,27 @@ int decomp() {
         // The factorization comes first, unless the division surely fits:
         // it tells how far the division would take the table, and a
         // division that memory could not hold to its end is not started.
-        // Where the libraries fail, the division runs as it stands.
         // The list the division appends to must fit on the disk as well.
+        // Where the libraries fail, nothing tells that the division would
+        // end: it is not started either, and the request ends on a notice.
         Facteurs fs;
-        bool sans_table = false, disque = false;
-        if (!division_assuree(S, std::min(rang_possible(), rang_sur_disque())) && factoriser(S, fs)) {
-            std::int64_t memoire = rang_possible(), lim = std::min(memoire, rang_sur_disque());
-            sans_table = rang_de_la_division(fs, lim) > lim;
-            disque = sans_table && lim < memoire && rang_de_la_division(fs, memoire) <= memoire;
+        bool sans_table = false, disque = false, sans_reponse = false;
+        if (!division_assuree(S, std::min(rang_possible(), rang_sur_disque()))) {
+            if (factoriser(S, fs)) {
+                std::int64_t memoire = rang_possible(), lim = std::min(memoire, rang_sur_disque());
+                sans_table = rang_de_la_division(fs, lim) > lim;
+                disque = sans_table && lim < memoire && rang_de_la_division(fs, memoire) <= memoire;
+            } else {
+                sans_reponse = true;
+            }
         }
-        if (sans_table) {
+        if (sans_reponse) {
+            S = 1;
+            avis_hors_table(
+                "la division par la table ne peut aboutir avec certitude dans la memoire disponible et "
+                "la factorisation directe n'a pu se faire (memoire, processus) : demande abandonnee, "
+                "table non etendue.");
+        } else if (sans_table) {
             ecrire_facteurs(fs);
             S = 1;
             avis_hors_table(disque ? "la division par la table ne peut aboutir dans la place du disque ; "

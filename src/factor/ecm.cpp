@@ -57,6 +57,22 @@ std::uint64_t melanger(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// The words of the progress line into the block, byte by byte so that the
+// parent may read them meanwhile: at worst one drawing shows a mixture, the
+// next one the words.
+void ecrire_attente(Releve& r, const std::string& t) {
+    std::size_t n = std::min(t.size(), sizeof r.attente - 1);
+    for (std::size_t i = 0; i < n; ++i) __atomic_store_n(&r.attente[i], t[i], __ATOMIC_RELAXED);
+    __atomic_store_n(&r.attente[n], '\0', __ATOMIC_RELAXED);
+}
+
+// The words for the level being searched, the sieve started or not.
+void annoncer(Releve& r) {
+    ecrire_attente(r, std::string(r.crible ? "factorisation, crible et courbes elliptiques"
+                                           : "factorisation, courbes elliptiques") +
+                          " (facteurs de " + std::to_string(r.palier.load()) + " chiffres)");
+}
+
 }  // namespace
 
 Releve& reprendre(const std::string& n) {
@@ -66,6 +82,7 @@ Releve& reprendre(const std::string& n) {
     r.tour = it == faits().end() ? 0 : it->second.tours;
     r.palier = 0;
     r.crible = false;
+    ecrire_attente(r, "factorisation");
     return r;
 }
 
@@ -75,9 +92,9 @@ void retenir(const std::string& n) {
     Fait& f = faits()[n];
     for (std::size_t i = 0; i < kNiveaux; ++i) f.faites[i] = std::max(f.faites[i], r.faites[i].load());
     f.tours = std::max(f.tours, r.tour.load() + 1);
-    // The next child may not run curves: its line says so.
     r.palier = 0;
     r.crible = false;
+    ecrire_attente(r, "factorisation");
 }
 
 void transmettre(const std::string& n, const std::string& partie) {
@@ -87,16 +104,6 @@ void transmettre(const std::string& n, const std::string& partie) {
     if (faits().size() >= kRetenus && !faits().count(partie)) return;
     Fait& f = faits()[partie];
     for (std::size_t i = 0; i < kNiveaux; ++i) f.faites[i] = std::max(f.faites[i], source.faites[i]);
-}
-
-const char* attente_courante() {
-    static std::string t;
-    const Releve& r = partage();
-    int c = r.palier;
-    if (c == 0) return "factorisation";
-    t = std::string(r.crible ? "factorisation, crible et courbes elliptiques" : "factorisation, courbes elliptiques") +
-        " (facteurs de " + std::to_string(c) + " chiffres)";
-    return t.c_str();
 }
 
 struct Recherche::Etat {
@@ -129,7 +136,10 @@ Recherche::~Recherche() {
     delete e_;
 }
 
-void Recherche::annoncer_crible() { e_->r->crible = true; }
+void Recherche::annoncer_crible() {
+    e_->r->crible = true;
+    if (e_->r->palier > 0) annoncer(*e_->r);
+}
 
 std::string Recherche::chercher(bool sans_fin) {
     Releve& r = *e_->r;
@@ -150,6 +160,7 @@ std::string Recherche::chercher(bool sans_fin) {
         int c = kPaliers[i].chiffres, vu = r.palier.load();
         while (vu < c && !r.palier.compare_exchange_weak(vu, c)) {
         }
+        if (vu < c) annoncer(r);  // this thread raised the level
         ecm_params p;
         ecm_init(p);
         p->verbose = 0;

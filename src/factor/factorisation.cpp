@@ -1,12 +1,8 @@
 // Complete factorization and proven primality by the libraries; the long
-// searches run in a child process, so that a signal stops them at once.
+// searches and proofs run in a child process, so that a signal stops them.
 #include "factorisation.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmp.h>
@@ -14,9 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -27,8 +20,7 @@
 
 #include "bibliotheques.h"
 #include "courbes.h"
-#include "progres.h"
-#include "signaux.h"
+#include "lanceur.h"
 #include "tableau.h"
 
 namespace premiers {
@@ -47,109 +39,10 @@ ZZ nombre(const std::string& s) { return NTL::conv<ZZ>(s.c_str()); }
 
 }  // namespace
 
-int fils_possibles(std::uint64_t octets_par_fil) {
-    unsigned c = std::thread::hardware_concurrency();
-    std::uint64_t m = memoire_libre() / octets_par_fil;
-    return static_cast<int>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(c ? c : 1, m)));
-}
-
 namespace {
 
 // Threads a child may start, each with its stack.
-int coeurs() { return fils_possibles(32ull << 20); }
-
-// ---------------------------------------------------------------------------
-// The child process. Its work ends with publier, from whichever of its threads
-// gets there first; the parent reads the text whole at the child's end.
-int sortie_enfant = -1;
-std::mutex publication;
-
-[[noreturn]] void publier(const std::string& t) {
-    publication.lock();  // never released: the first result is the only one
-    std::size_t fait = 0;
-    while (fait < t.size()) {
-        ssize_t w = ::write(sortie_enfant, t.data() + fait, t.size() - fait);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) _exit(1);
-        fait += static_cast<std::size_t>(w);
-    }
-    _exit(0);
-}
-
-// Runs travail in a child process and returns what it published; false when
-// the child failed. While the child works the parent watches for signals: on
-// one, the child is killed and its folder removed before the signal is acted
-// on. The child works in a folder of its own (FLINT's sieve writes its
-// relations to the current directory) and dies with its parent.
-bool en_enfant(const std::function<void()>& travail, std::string& resultat) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string modele = (fs::temp_directory_path(ec) / "premiers-XXXXXX").string();
-    std::vector<char> nom(modele.begin(), modele.end());
-    nom.push_back(0);
-    bool dossier = ::mkdtemp(nom.data()) != nullptr;
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) {
-        if (dossier) fs::remove_all(nom.data(), ec);
-        return false;
-    }
-    pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGHUP, SIG_DFL);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) _exit(1);
-        ::close(p[0]);
-        sortie_enfant = p[1];
-        if (!dossier || ::chdir(nom.data()) != 0) _exit(1);
-        try {
-            travail();
-        } catch (...) {
-        }
-        _exit(1);
-    }
-    ::close(p[1]);
-    auto finir = [&](bool tuer) {
-        if (pid > 0) {
-            if (tuer) ::kill(pid, SIGKILL);
-            int st = 0;
-            while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-            }
-            pid = -st - 1;
-        }
-        ::close(p[0]);
-        if (dossier) fs::remove_all(nom.data(), ec);
-    };
-    if (pid < 0) {
-        finir(false);
-        return false;
-    }
-    std::string lu;
-    char b[4096];
-    for (;;) {
-        if (signal_recu) {
-            finir(true);
-            traiter_signal();
-            return false;
-        }
-        progres_attente(attente_courante());
-        struct pollfd pf {p[0], POLLIN, 0};
-        int r = ::poll(&pf, 1, 100);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) continue;
-        ssize_t n = ::read(p[0], b, sizeof b);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        lu.append(b, static_cast<std::size_t>(n));
-    }
-    finir(false);
-    int st = -pid - 1;
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return false;
-    resultat = lu;
-    return true;
-}
+int fils_enfant() { return static_cast<int>(fils_ideaux(coeurs(), 32ull << 20)); }
 
 std::string coder(const Decomposition& d) {
     std::string t;
@@ -228,10 +121,10 @@ constexpr long kCribleMax = 100;
 // digits for a number of 100): their cost is then a small part of the
 // sieve's (measured on 15 cores: a tenth of a second against two seconds at
 // 60 digits, a second against two minutes at 80), while a factor of that
-// size would come out of them far sooner than out of the sieve. Then, as below 172 bits, the sieve on
-// most cores, the curves going on to the next levels on a quarter of them,
-// PARI on the main thread giving way to the others. Beyond kCribleMax
-// digits the curves never stop.
+// size would come out of them far sooner than out of the sieve. Then, as
+// below 172 bits, the sieve on most cores, the curves going on to the next
+// levels on a quarter of them, PARI on the main thread giving way to the
+// others. Beyond kCribleMax digits the curves never stop.
 void course_courbes(const std::string& n) {
     // A power: its root, which the curves would not see sooner than its
     // factors.
@@ -240,37 +133,33 @@ void course_courbes(const std::string& n) {
     long chiffres = static_cast<long>(n.size());
     bool crible = chiffres <= kCribleMax;
     Recherche r(n, crible ? static_cast<double>(chiffres) * 4 / 13 : std::numeric_limits<double>::infinity());
-    int c = coeurs();
+    int c = fils_enfant();
     {
-        std::vector<std::thread> t;
-        try {
-            for (int q = 1; q < c; ++q) t.emplace_back([&] { publier_facteur(n, r.chercher(!crible)); });
-        } catch (...) {
-        }
+        Fils t;
+        t.lancer(static_cast<std::size_t>(c - 1), [&] { publier_facteur(n, r.chercher(!crible)); });
         publier_facteur(n, r.chercher(!crible));
-        for (auto& x : t) x.join();
     }
     r.annoncer_crible();
     int aides = c - 1;
     int courbes = aides >= 3 ? std::max(1, aides / 4) : 0;
     int cribleurs = std::max(1, aides - courbes);
-    std::vector<std::thread> t;
-    try {
-        for (int q = 0; q < aides && q <= courbes; ++q)
-            t.emplace_back([&, q] {
+    // Without a folder of its own the child cannot hold FLINT's relations.
+    const bool sieve = dans_dossier();
+    Fils t;
+    for (int q = 0; q < aides && q <= courbes; ++q)
+        if (!t.lancer([&, q] {
                 if (q > 0) {
                     publier_facteur(n, r.chercher(true));  // only a factor ends it
                     return;
                 }
                 Decomposition d;
-                if (flint_factoriser(n, cribleurs, d)) publier(coder(d));
-            });
-    } catch (...) {
-    }
-    ceder();
+                if (sieve && flint_factoriser(n, cribleurs, d)) publier(coder(d));
+            }))
+            break;  // the ways already started go on, PARI's on this thread
+    if (t.nombre() > 0) ceder();
     Decomposition d;
     if (pari_factoriser(n, d)) publier(coder(d));
-    for (auto& x : t) x.join();
+    t.joindre();
     _exit(1);
 }
 
@@ -293,7 +182,7 @@ void course_courbes(const std::string& n) {
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
     long bits = NTL::NumBits(nombre(n));
-    int aides = bits <= 150 ? 0 : coeurs() - 1;
+    int aides = bits <= 150 ? 0 : fils_enfant() - 1;
     bool grand = bits > 172;
     // A prime comes here only when the parent's own factorization failed:
     // the curves would find nothing.
@@ -302,10 +191,11 @@ void course_factorisation(const std::string& n) {
     int courbes = ecm && aides >= 3 ? std::max(1, aides / 4) : 0;
     int crible = std::max(1, aides - courbes);
     Courbes c(n);
-    std::vector<std::thread> t;
-    try {
-        for (int q = 0; q < aides; ++q)
-            t.emplace_back([&c, n, q, ecm, courbes, crible, grand] {
+    // Without a folder of its own the child cannot hold FLINT's relations.
+    const bool sieve = dans_dossier();
+    Fils t;
+    for (int q = 0; q < aides; ++q)
+        if (!t.lancer([&c, n, q, ecm, courbes, crible, grand, sieve] {
                 unsigned long graine = 1000003ul * (q + 1);
                 if (q == 0) {
                     if (!grand) {
@@ -313,21 +203,25 @@ void course_factorisation(const std::string& n) {
                         ceder();  // the sieve's threads too, started here
                     }
                     Decomposition d;
-                    if (flint_factoriser(n, crible, d)) publier(coder(d));
+                    if (sieve && flint_factoriser(n, crible, d)) publier(coder(d));
                 } else if (q <= courbes) {
                     c.travailler(graine, Courbes::kDernier);
                 } else if (!grand && ecm) {
                     c.travailler(graine, Courbes::kPremiers);
                 }
-            });
-    } catch (...) {
-    }
-    if (grand) ceder();
+            }))
+            break;  // the ways already started go on, PARI's on this thread
+    if (grand && t.nombre() > 0) ceder();
     Decomposition d;
     if (pari_factoriser(n, d)) publier(coder(d));
-    for (auto& x : t) x.join();
+    t.joindre();
     _exit(1);
 }
+
+// Up to this size PARI's factorization ends within about half a second on
+// one core (163 bits: a third of a second): where no child can be had, it
+// runs here, deaf to signals for that long at most.
+constexpr long kBitsIci = 170;
 
 // The factorizations the child found in this run of the program, kept so
 // that a number asked again is not searched again: a few hundred bytes each,
@@ -344,13 +238,18 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
         return true;
     }
     std::string t;
+    bool lance = false;
     // What the curves did on n earlier in this run (a request stopped by
     // Ctrl-C, say) is not done again; what they do now is kept, whatever
-    // ends the child.
-    reprendre(n);
-    bool fait = en_enfant([&] { course_factorisation(n); }, t) && decoder(t, d);
+    // ends the child. The progress line reads the level they are at from
+    // the block the child writes it in.
+    Releve& r = reprendre(n);
+    bool fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance) && decoder(t, d);
     retenir(n);
-    if (!fait) return false;
+    if (!fait) {
+        if (lance || NTL::NumBits(nombre(n)) > kBitsIci) return false;
+        return pari_factoriser(n, d);
+    }
     for (const auto& x : d) transmettre(n, x.first);
     if (connues().size() >= kConnues) connues().clear();
     connues()[n] = d;
@@ -390,6 +289,40 @@ bool prouver(const Decomposition& d, Facteurs& f, int profondeur) {
 
 }  // namespace
 
+namespace {
+
+// Above this size PARI's proof takes more than a few tenths of a second on
+// one core (130 digits: 0.4 s, 200 digits: 1 s; a quarter of that on 15
+// cores): it runs in a child, where a signal stops it, on the cores memory
+// allows.
+constexpr long kBitsPreuveEnfant = 400;
+// PARI's threads short of memory may wait for one another forever: past this
+// delay (some ten times the longest proof's time on one core) the child is
+// killed, and the proof made again by a child on one thread.
+constexpr double kDelaiPreuve = 10;
+
+int preuve_en_enfant(const std::string& s) {
+    // On the threads memory allows, then, should that child fail or not end
+    // in time, on one; here where no child can be had.
+    std::vector<unsigned> essais;
+    if (unsigned fils = fils_ideaux(coeurs(), 64ull << 20); fils > 1) essais.push_back(fils);
+    essais.push_back(1);
+    for (unsigned f : essais) {
+        std::string t;
+        bool lance = false;
+        auto preuve = [&s, f] {
+            int r = pari_premier(s, f);
+            publier(r == 1 ? "1" : r == 0 ? "0" : "-");
+        };
+        if (en_enfant(preuve, t, "preuve", false, &lance, f > 1 ? kDelaiPreuve : 0) && (t == "1" || t == "0"))
+            return t == "1";
+        if (!lance) break;
+    }
+    return pari_premier(s);
+}
+
+}  // namespace
+
 bool premier_prouve(const ZZ& n) {
     if (n < 2) return false;
     std::string s = texte(n);
@@ -397,7 +330,7 @@ bool premier_prouve(const ZZ& n) {
     // millisecond against PARI's milliseconds), PARI's above (a third of
     // FLINT's time at 50 digits and more).
     bool petit = NTL::NumBits(n) <= 116;
-    int r = petit ? flint_premier(s) : pari_premier(s);
+    int r = petit ? flint_premier(s) : NTL::NumBits(n) > kBitsPreuveEnfant ? preuve_en_enfant(s) : pari_premier(s);
     if (r < 0) r = petit ? pari_premier(s) : flint_premier(s);
     if (r < 0) throw std::bad_alloc();  // both libraries short of memory
     return r == 1;
@@ -465,7 +398,7 @@ std::uint64_t diviser_bloc(const mpz_t x, std::uint64_t a, std::uint64_t b) {
 void course_plus_petit(const std::string& n, std::uint64_t borne) {
     mpz_t x;
     mpz_init_set_str(x, n.c_str(), 10);
-    int c = coeurs();
+    int c = fils_enfant();
     std::uint64_t taille = std::max<std::uint64_t>(1u << 22, borne / (64ull * static_cast<unsigned>(c)) + 1);
     std::uint64_t nb = borne / taille + 1;
     // Block k covers [k * taille, (k + 1) * taille - 1]; trouve[k] is -1
@@ -483,7 +416,6 @@ void course_plus_petit(const std::string& n, std::uint64_t borne) {
         }
         publier("f 0\n.\n");
     };
-    std::vector<std::thread> fils;
     auto diviseur = [&] {
         for (;;) {
             std::uint64_t k = suivant++;
@@ -494,14 +426,8 @@ void course_plus_petit(const std::string& n, std::uint64_t borne) {
         }
     };
     // One core for PARI's factorization, the others for the division.
-    for (int q = 0; q + 1 < std::max(2, c); ++q) {
-        try {
-            fils.emplace_back(diviseur);
-        } catch (...) {
-            break;
-        }
-    }
-    if (fils.empty()) diviseur();
+    Fils fils;
+    if (fils.lancer(static_cast<std::size_t>(std::max(2, c) - 1), diviseur) == 0) diviseur();
     Decomposition d;
     if (pari_factoriser(n, d) && !d.empty()) {
         ZZ p = nombre(d[0].first);
@@ -511,7 +437,7 @@ void course_plus_petit(const std::string& n, std::uint64_t borne) {
         if (pari_premier(texte(p)) == 1)
             publier("f " + (p <= NTL::conv<ZZ>(static_cast<unsigned long>(borne)) ? texte(p) : "0") + "\n.\n");
     }
-    for (auto& t : fils) t.join();
+    fils.joindre();
     _exit(1);
 }
 
@@ -527,7 +453,8 @@ ZZ plus_petit_facteur(const ZZ& n, std::int64_t borne) {
     }
     if (borne < (1 << 16)) return ZZ(0);
     std::string t;
-    if (!en_enfant([&] { course_plus_petit(s, static_cast<std::uint64_t>(borne)); }, t)) return ZZ(-1);
+    if (!en_enfant([&] { course_plus_petit(s, static_cast<std::uint64_t>(borne)); }, t, "factorisation"))
+        return ZZ(-1);
     std::istringstream in(t);
     std::string f, v, fin;
     if (!(in >> f >> v >> fin) || f != "f" || fin != ".") return ZZ(-1);

@@ -13,8 +13,9 @@ void rien_s(const char*) {}
 void rien() {}
 PariOUT silence = {rien_c, rien_s, rien};
 
-// PARI keeps its own stack and, for its parallel proofs, threads with stacks
-// of their own: both are sized on the memory the process may still take.
+// PARI keeps its own stack. Its parallel proofs start threads of their own,
+// which under a memory limit may wait forever for one another or fault: it
+// works on the calling thread alone unless a call asks for more.
 void preparer() {
     static bool fait = false;
     if (fait) return;
@@ -24,7 +25,7 @@ void preparer() {
     pari_init_opts(8u << 20, 1u << 18, INIT_DFTm);
     pariOut = &silence;
     pariErr = &silence;
-    pari_mt_nbthreads = static_cast<unsigned long>(fils_possibles(64ull << 20));
+    pari_mt_nbthreads = 1;
 }
 
 }  // namespace
@@ -53,8 +54,9 @@ bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limit
     return ok;
 }
 
-int pari_premier(const std::string& n) {
+int pari_premier(const std::string& n, unsigned long fils) {
     preparer();
+    pari_mt_nbthreads = fils < 1 ? 1 : fils;
     pari_sp av = avma;
     int r = -1;
     pari_CATCH(CATCH_ALL) {
@@ -65,6 +67,7 @@ int pari_premier(const std::string& n) {
     }
     pari_ENDCATCH;
     set_avma(av);
+    pari_mt_nbthreads = 1;
     return r;
 }
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <thread>
 
 #include "bibliotheques.h"
 #include "etat.h"
 #include "factorisation.h"
+#include "lanceur.h"
 #include "moteur.h"
 #include "progres.h"
 
@@ -25,8 +25,7 @@ std::int64_t rang_possible() {
     // the run starts. A margin of 4 MB and half a megabyte per core, and a
     // 128th of the room, leaves the division room to end; a request that
     // would come closer takes the library's way.
-    unsigned c = std::thread::hardware_concurrency();
-    std::int64_t marge = static_cast<std::int64_t>(((4u << 20) + (512u << 10) * (c ? c : 1)) / sizeof(std::int64_t));
+    std::int64_t marge = static_cast<std::int64_t>(((4u << 20) + (512u << 10) * coeurs()) / sizeof(std::int64_t));
     std::int64_t place = place_table();
     place -= place / 128 + marge;
     return static_cast<std::int64_t>(Nprem.size()) - 1 + std::max<std::int64_t>(place, 0);
@@ -38,8 +37,13 @@ std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
     double d = NTL::conv<double>(x);
     // pi(x) > x / ln x from x = 17 on: a bound far above lim needs no count.
     if (d >= 17 && d / std::log(d) > 1.000001 * static_cast<double>(lim) + 10) return lim + 1;
-    // primecount's threads, each with a stack, within the memory left.
-    primecount::set_num_threads(fils_possibles(32ull << 20));
+    // Here x / ln x is at most about lim, the table's reach: pi(x) takes
+    // milliseconds on one thread (pi(10^11): about 10 ms). More threads
+    // would be OpenMP's, whose refusal by the system ends the program.
+    // Every count of the program's own process is made on one thread; those
+    // that take longer run in a child with a count of their own.
+    static const bool un = (primecount::set_num_threads(1), true);
+    (void)un;
     std::int64_t n = primecount::pi(NTL::conv<long>(x));
     return n > lim ? lim + 1 : n;
 }

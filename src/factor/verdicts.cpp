@@ -5,7 +5,6 @@
 #include <flint/fmpz.h>
 #include <flint/ulong_extras.h>
 #include <gmp.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +14,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "bibliotheques.h"
 #include "factorisation.h"
+#include "lanceur.h"
 #include "signaux.h"
 
 namespace premiers {
@@ -49,8 +48,8 @@ struct Entier {
 
 // FLINT's proof takes a fifth of a second at 100 digits, more above: the
 // helpers take numbers up to this size, so that a signal stops them soon;
-// the larger ones go to PARI's proof, itself on several threads, on the
-// calling thread.
+// the larger ones go to PARI's proof on the calling thread (in a child on
+// several threads for the largest).
 constexpr long kBitsAides = 333;
 
 // The calling thread and up to `aides` helper threads run corps(arret,
@@ -65,29 +64,21 @@ void en_equipe(unsigned aides, F&& corps, G&& attente) {
     std::mutex mu;
     std::condition_variable fini;
     unsigned actifs = 0;
-    std::vector<std::thread> fils;
+    Fils fils;  // the libraries' default stacks
     struct Arret {
         std::atomic<bool>& a;
-        std::vector<std::thread>& f;
+        Fils& f;
         ~Arret() {
             a = true;
-            for (auto& t : f)
-                if (t.joinable()) t.join();
+            f.joindre();
         }
     } garde{arret, fils};
     for (unsigned q = 0; q < aides; ++q) {
-        try {
-            {
-                std::lock_guard<std::mutex> g(mu);
-                ++actifs;
-            }
-            fils.emplace_back([&] {
-                sigset_t e;
-                sigemptyset(&e);
-                sigaddset(&e, SIGINT);
-                sigaddset(&e, SIGTERM);
-                sigaddset(&e, SIGHUP);
-                pthread_sigmask(SIG_BLOCK, &e, nullptr);
+        {
+            std::lock_guard<std::mutex> g(mu);
+            ++actifs;
+        }
+        bool lance = fils.lancer([&] {
                 try {
                     corps(arret, false);
                 } catch (...) {
@@ -98,7 +89,7 @@ void en_equipe(unsigned aides, F&& corps, G&& attente) {
                 --actifs;
                 fini.notify_all();
             });
-        } catch (...) {
+        if (!lance) {
             std::lock_guard<std::mutex> g(mu);
             --actifs;
             break;
@@ -110,7 +101,7 @@ void en_equipe(unsigned aides, F&& corps, G&& attente) {
         if (signal_recu) {
             g.unlock();
             arret = true;
-            for (auto& t : fils) t.join();
+            fils.joindre();
             verifier_signal();
             g.lock();
             break;
@@ -123,7 +114,7 @@ void en_equipe(unsigned aides, F&& corps, G&& attente) {
 }
 
 unsigned aides_pour(std::size_t n, std::size_t par_aide) {
-    unsigned c = static_cast<unsigned>(std::max(1, fils_possibles(8ull << 20)));
+    unsigned c = fils_ideaux(coeurs(), 8ull << 20);
     return static_cast<unsigned>(std::min<std::size_t>(c - 1, n / par_aide));
 }
 

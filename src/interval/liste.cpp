@@ -1,17 +1,11 @@
 // Primes between two bounds, listed or only counted, without ranks (main-menu
 // choice 3).
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <flint/ulong_extras.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <primecount.hpp>
 #include <primesieve.hpp>
@@ -20,6 +14,7 @@
 #include <vector>
 
 #include "etat.h"
+#include "lanceur.h"
 #include "moteur.h"
 #include "progres.h"
 #include "parallele.h"
@@ -191,29 +186,18 @@ bool par_pi(u64 lo, u64 hi) {
     return largeur > std::cbrt(static_cast<double>(hi) * static_cast<double>(hi)) / 4;
 }
 
-std::int64_t compter_ici(u64 lo, u64 hi, bool seul) {
-    if (seul) {
-        // The child could not count with its threads: one thread, which
-        // neither library fails to have.
-        int ps = primesieve::get_num_threads(), pc = primecount::get_num_threads();
-        primecount::set_num_threads(1);
-        primesieve::set_num_threads(1);
-        std::int64_t n = compter_ici(lo, hi, false);
-        primecount::set_num_threads(pc);
-        primesieve::set_num_threads(ps);
-        return n;
-    }
+// The count of [lo, hi] on this many threads of the libraries.
+std::int64_t compter_ici(u64 lo, u64 hi, int fils) {
+    primecount::set_num_threads(fils);
+    primesieve::set_num_threads(fils);
     if (par_pi(lo, hi))
         return primecount::pi(static_cast<std::int64_t>(hi)) - primecount::pi(static_cast<std::int64_t>(lo) - 1);
     try {
         return static_cast<std::int64_t>(primesieve::count_primes(lo, hi));
     } catch (const std::system_error&) {
         // No thread to be had (an address-space limit): on this one alone.
-        int t = primesieve::get_num_threads();
-        primesieve::set_num_threads(1);
-        std::int64_t n = static_cast<std::int64_t>(primesieve::count_primes(lo, hi));
-        primesieve::set_num_threads(t);
-        return n;
+        if (fils == 1) throw;
+        return compter_ici(lo, hi, 1);
     }
 }
 
@@ -222,93 +206,42 @@ std::int64_t compter_ici(u64 lo, u64 hi, bool seul) {
 // child is killed when the request stops first (Ctrl-C, memory).
 class Decompte {
 public:
-    Decompte() = default;
-    Decompte(const Decompte&) = delete;
-    Decompte& operator=(const Decompte&) = delete;
-    ~Decompte() { arreter(); }
-
     void lancer(u64 lo, u64 hi) {
-        arreter();
         lo_ = lo;
         hi_ = hi;
         lance_ = true;
-        int p[2];
-        if (::pipe2(p, O_CLOEXEC) != 0) return;
-        pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(p[0]);
-            ::close(p[1]);
-            return;
-        }
-        if (pid == 0) {
-            ::close(p[0]);
-            std::signal(SIGINT, SIG_IGN);
-            // The libraries' own complaints (a thread that cannot start) are
-            // not the program's: the parent counts again by itself.
-            int nul = ::open("/dev/null", O_WRONLY);
-            if (nul >= 0) ::dup2(nul, 2);
-            std::int64_t x = -1;
-            try {
-                x = compter_ici(lo, hi, false);
-            } catch (...) {
-                ::_exit(1);
-            }
-            ssize_t w = ::write(p[1], &x, sizeof x);
-            ::_exit(w == sizeof x ? 0 : 1);
-        }
-        ::close(p[1]);
-        pid_ = pid;
-        fd_ = p[0];
+        enfant_.lancer(travail(false), false, true);
     }
     bool lance() const { return lance_; }
     u64 lo() const { return lo_; }
     u64 hi() const { return hi_; }
 
-    // The count. Without a process the count is made here as it is; when
-    // the child could not give it (memory, threads), here on one thread.
+    // The count. When the child could not give it (memory, threads), a child
+    // counts again on one thread, which neither library fails to have; here
+    // only where no child can be had at all.
     std::int64_t resultat() {
-        if (pid_ < 0) return compter_ici(lo_, hi_, false);
         std::int64_t x = -1;
-        std::size_t lu = 0;
-        for (;;) {
-            if (signal_recu) {
-                arreter();
-                verifier_signal();
-            }
-            progres_attente("comptage");
-            pollfd pf{fd_, POLLIN, 0};
-            int r = ::poll(&pf, 1, 100);
-            if (r <= 0) continue;
-            ssize_t m = ::read(fd_, reinterpret_cast<char*>(&x) + lu, sizeof x - lu);
-            if (m < 0 && errno == EINTR) continue;
-            if (m <= 0) break;
-            lu += static_cast<std::size_t>(m);
-            if (lu == sizeof x) break;
-        }
-        ::close(fd_);
-        fd_ = -1;
-        int statut = 0;
-        while (::waitpid(pid_, &statut, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        verifier_signal();
-        if (lu == sizeof x && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && x >= 0) return x;
-        return compter_ici(lo_, hi_, true);
+        if (enfant_.actif() && lire(x)) return x;
+        if (enfant_.lancer(travail(true), false, true) && lire(x)) return x;
+        return compter_ici(lo_, hi_, 1);
     }
 
 private:
-    void arreter() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        pid_ = -1;
+    std::function<void()> travail(bool seul) {
+        // Each thread with its stack and sieve, within the memory left.
+        const int fils = seul ? 1 : static_cast<int>(fils_ideaux(coeurs(), 32ull << 20));
+        return [lo = lo_, hi = hi_, fils] {
+            std::int64_t x = compter_ici(lo, hi, fils);
+            publier(std::string(reinterpret_cast<const char*>(&x), sizeof x));
+        };
     }
-    pid_t pid_ = -1;
-    int fd_ = -1;
+    bool lire(std::int64_t& x) {
+        std::string t;
+        if (!enfant_.attendre(t, "comptage") || t.size() != sizeof x) return false;
+        std::memcpy(&x, t.data(), sizeof x);
+        return x >= 0;
+    }
+    Enfant enfant_;
     bool lance_ = false;
     u64 lo_ = 0, hi_ = 0;
 };

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "edition.h"
+#include "lanceur.h"
 
 namespace premiers {
 
@@ -78,13 +79,8 @@ void lancer_minuterie() {
     verrou = new std::mutex;
     reveil = new std::condition_variable;
     en_cours = true;
-    try {
-        std::thread(minuter).detach();
-        minuterie = true;
-    } catch (const std::system_error&) {
-        // No thread to be had: the clock is looked at on every call.
-        heure = true;
-    }
+    if (lancer_detache(minuter)) minuterie = true;
+    else heure = true;  // no thread to be had: the clock is looked at on every call
 }
 
 // Where the measure stood when first seen in this request, for the

@@ -328,11 +328,6 @@ struct Taches {
     }
 };
 
-void* lancer_taches(void* p) {
-    static_cast<Taches*>(p)->travailler();
-    return nullptr;
-}
-
 // f(0), ..., f(n - 1), taken in turn by this thread and as many others as
 // there are cores where they can be had (small stacks: the address-space
 // limit counts them); the first exception comes out here, after them all.
@@ -345,19 +340,10 @@ void en_parallele(int n, const std::function<void(int)>& f) {
     t.f = &f;
     t.n = n;
     const int nt = std::min(n, coeurs_lot());
-    std::vector<pthread_t> fils;
-    fils.reserve(static_cast<std::size_t>(nt));
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 1 << 20);
-    for (int k = 1; k < nt; ++k) {
-        pthread_t th;
-        if (pthread_create(&th, &attr, lancer_taches, &t) != 0) break;
-        fils.push_back(th);
-    }
-    pthread_attr_destroy(&attr);
+    Fils fils(kPileCourte);
+    fils.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); });
     t.travailler();
-    for (pthread_t th : fils) pthread_join(th, nullptr);
+    fils.joindre();
     if (t.erreur) std::rethrow_exception(t.erreur);
 }
 

@@ -2,30 +2,20 @@
 // caller: the engine, the listings and their output use it on every core.
 #include "parallele.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "lanceur.h"
 #include "tableau.h"
 
 namespace premiers {
 
-unsigned coeurs() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
-}
-
 namespace {
 
-// Small stacks: under an address-space limit, a dozen threads of the
-// default 8 MiB each would take room the prime table needs.
-constexpr std::size_t kPile = 1 << 20;
 
 struct Chantier {
     EnOrdre& t;
@@ -69,11 +59,6 @@ struct Chantier {
     }
 };
 
-void* lancer(void* c) {
-    static_cast<Chantier*>(c)->travailler();
-    return nullptr;
-}
-
 }  // namespace
 
 std::size_t fenetre_pour(std::uint64_t octets) {
@@ -84,29 +69,22 @@ void en_ordre(EnOrdre& t, std::size_t fenetre) {
     if (fenetre == 0) fenetre = 1;
     const unsigned nb = static_cast<unsigned>(std::min<std::size_t>(coeurs(), fenetre));
     Chantier c(t, fenetre);
-    std::vector<pthread_t> fils;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kPile);
-    for (unsigned w = 0; w < nb; ++w) {
-        pthread_t th;
-        if (pthread_create(&th, &attr, lancer, &c) != 0) break;
-        fils.push_back(th);
-    }
-    pthread_attr_destroy(&attr);
+    Fils fils(kPileCourte);
+    fils.lancer(nb, [&c] { c.travailler(); });
+    const bool seul = fils.nombre() == 0;
     auto finir = [&] {
         {
             std::lock_guard<std::mutex> v(c.m);
             c.arret = true;
         }
         c.ouvriers.notify_all();
-        for (pthread_t th : fils) pthread_join(th, nullptr);
+        fils.joindre();
     };
     try {
         for (std::int64_t k = 0;; ++k) {
             std::size_t s = static_cast<std::size_t>(k % static_cast<std::int64_t>(fenetre));
             bool r;
-            if (fils.empty()) {
+            if (seul) {
                 r = t.produire(k, s);
             } else {
                 std::unique_lock<std::mutex> verrou(c.m);
@@ -115,7 +93,7 @@ void en_ordre(EnOrdre& t, std::size_t fenetre) {
                 r = c.existe[s];
             }
             if (!r || !t.consommer(k, s)) break;
-            if (!fils.empty()) {
+            if (!seul) {
                 {
                     std::lock_guard<std::mutex> v(c.m);
                     c.consommes = k + 1;

@@ -157,15 +157,13 @@ bool ecrire_compte_fichier(std::int64_t n, bool sur_disque, std::string& refus) 
 // entries written before the list's sync began. Nothing else touches the
 // count file, cuts or closes the list, or reads compte_disque before
 // attendre_point has taken the checkpoint in.
-std::thread fil_point;
+Fils fil_point;
 std::atomic<bool> point_fini{true};
 std::int64_t point_compte = 0;  // the count the checkpoint in flight writes
 bool point_ok = false;          // these two written by its thread
 std::string point_refus;
 
-void joindre_point() {
-    if (fil_point.joinable()) fil_point.join();
-}
+void joindre_point() { fil_point.joindre(); }
 
 // The outcome of a checkpoint done: the count it wrote, or the path it refused.
 void prendre_point() {
@@ -178,8 +176,8 @@ void prendre_point() {
 }
 
 void attendre_point() {
-    if (!fil_point.joinable()) return;
-    fil_point.join();
+    if (fil_point.nombre() == 0) return;
+    fil_point.joindre();
     prendre_point();
 }
 
@@ -198,18 +196,8 @@ void lancer_point(std::int64_t n) {
     point_compte = n;
     point_ok = false;
     point_fini.store(false, std::memory_order_relaxed);
-    // The signals are left to the program's other threads.
-    sigset_t tous, avant;
-    sigfillset(&tous);
-    pthread_sigmask(SIG_BLOCK, &tous, &avant);
-    bool lance = true;
-    try {
-        fil_point = std::thread(sync_et_compte, flux.fd(), n);
-    } catch (const std::exception&) {
-        lance = false;  // no thread, or no memory for one
-    }
-    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
-    if (lance) return;
+    const int fd = flux.fd();
+    if (fil_point.lancer([fd, n] { sync_et_compte(fd, n); })) return;
     // No thread to be had: the syncs are done here.
     sync_et_compte(flux.fd(), n);
     prendre_point();
@@ -408,7 +396,7 @@ void point_de_reprise(std::int64_t reste) {
     flux.ecrire_attente();
     suivre_ajouts();
     horloge::time_point maintenant = horloge::now();
-    bool en_vol = fil_point.joinable() && !point_fini.load(std::memory_order_acquire);
+    bool en_vol = fil_point.nombre() > 0 && !point_fini.load(std::memory_order_acquire);
     if (en_vol && maintenant - t_point >= std::chrono::milliseconds(500)) {
         attendre_point();
         en_vol = false;
@@ -624,7 +612,7 @@ private:
     // these writes as well, and go on as long as the appends do.
     void lancer_ecriture() {
         if (!flux.ouvert() || flux.echec()) return;
-        if (fil_point.joinable() && !point_fini.load(std::memory_order_acquire)) return;
+        if (fil_point.nombre() > 0 && !point_fini.load(std::memory_order_acquire)) return;
         std::int64_t t = flux.fin_ecrite();
         if (envoye_ < 0 || t < envoye_) envoye_ = t;
         if (t - envoye_ < kEnvoi) return;

@@ -2,16 +2,23 @@
 // enlarges by doubling, moving pages instead of copying them.
 #include "tableau.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
+
+#include "systeme.h"
 
 namespace premiers {
 
@@ -19,95 +26,203 @@ namespace {
 constexpr std::size_t kMin = 512;  // slots: one 4 KiB page
 // Left free for everything else the program holds (buffers, sieve, numbers).
 constexpr std::uint64_t kReserve = 64ull << 20;
-
-std::uint64_t lire_nombre(const char* chemin, const char* cle) {
-    std::FILE* f = std::fopen(chemin, "r");
-    if (!f) return std::numeric_limits<std::uint64_t>::max();
-    char ligne[256];
-    std::uint64_t x = std::numeric_limits<std::uint64_t>::max();
-    std::size_t lc = cle ? std::strlen(cle) : 0;
-    while (std::fgets(ligne, sizeof ligne, f)) {
-        if (cle && std::strncmp(ligne, cle, lc) != 0) continue;
-        unsigned long long v;
-        if (std::sscanf(ligne + lc, "%llu", &v) == 1) x = v;
-        break;
-    }
-    std::fclose(f);
-    return x;
-}
 constexpr std::uint64_t kSans = std::numeric_limits<std::uint64_t>::max();
+// A cgroup limit at or above this is no limit (version 1 writes "unlimited"
+// as the largest multiple of the page size).
+constexpr std::uint64_t kIllimite = 1ull << 60;
 
-// What the limit in dossier/fichier_max leaves above the use in
-// dossier/fichier_courant, for dossier and each folder above it up to base.
-std::uint64_t reste_hierarchie(const std::string& base, std::string chemin, const char* fichier_max,
-                               const char* fichier_courant, const char* cle_cache) {
-    std::uint64_t reste = kSans;
-    for (;;) {
-        std::string d = base + (chemin == "/" ? "" : chemin);
-        std::uint64_t m = lire_nombre((d + "/" + fichier_max).c_str(), nullptr);
-        std::uint64_t c = lire_nombre((d + "/" + fichier_courant).c_str(), nullptr);
-        // The use counts file pages the system takes back when it needs them.
-        std::uint64_t cache = lire_nombre((d + "/memory.stat").c_str(), cle_cache);
-        if (cache != kSans && cache < c) c -= cache;
-        if (m != kSans && c != kSans) reste = std::min(reste, m > c ? m - c : 0);
-        if (chemin.empty() || chemin == "/") break;
-        std::size_t q = chemin.rfind('/');
-        chemin = q == 0 || q == std::string::npos ? "/" : chemin.substr(0, q);
-    }
-    return reste;
-}
+// The limits are read from files of /proc and /sys. A descriptor limit may
+// leave none to open them later, when the table grows: each is opened at the
+// start, kept open when the descriptors allow it, and read again by pread.
+// Where a file can be read neither way, its value at the start is carried
+// forward by the process's own growth since then (its peak resident size):
+// the use it gives is never below the true one by more than what other
+// processes took meanwhile.
+struct Fichier {
+    std::string chemin;
+    const char* cle = nullptr;  // the line's key, or the first number
+    int fd = -1;                // kept open, or -1
+    std::uint64_t depart = kSans;
 
-// /proc/self/cgroup names the group of each hierarchy: "0::/path" for the
-// unified one (version 2), "n:memory,...:/path" for the memory controller of
-// version 1.
-std::uint64_t reste_cgroupes() {
-    std::uint64_t reste = kSans;
-    std::FILE* f = std::fopen("/proc/self/cgroup", "r");
-    bool vu = false;
-    if (f) {
-        char ligne[4096];
-        while (std::fgets(ligne, sizeof ligne, f)) {
-            std::string l(ligne);
-            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-            std::size_t a = l.find(':'), b = a == std::string::npos ? a : l.find(':', a + 1);
-            if (b == std::string::npos) continue;
-            std::string ctrl = l.substr(a + 1, b - a - 1), chemin = l.substr(b + 1);
-            if (ctrl.empty() && l.compare(0, a, "0") == 0) {
-                reste = std::min(reste, reste_hierarchie("/sys/fs/cgroup", chemin, "memory.max", "memory.current",
-                                                         "inactive_file "));
-                vu = true;
-            } else if (("," + ctrl + ",").find(",memory,") != std::string::npos) {
-                reste = std::min(reste, reste_hierarchie("/sys/fs/cgroup/memory", chemin,
-                                                         "memory.limit_in_bytes", "memory.usage_in_bytes",
-                                                         "total_inactive_file "));
-                vu = true;
+    std::uint64_t lire() const {
+        char b[8192];
+        ssize_t n = -1;
+        if (fd >= 0) {
+            n = systeme::lire_a(fd, b, sizeof b - 1, 0);
+        } else {
+            int f = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+            if (f >= 0) {
+                n = systeme::lire_a(f, b, sizeof b - 1, 0);
+                ::close(f);
             }
         }
-        std::fclose(f);
+        if (n < 0) return kSans;
+        b[n] = 0;
+        const char* l = b;
+        std::size_t lc = cle ? std::strlen(cle) : 0;
+        while (cle && l && std::strncmp(l, cle, lc) != 0) {
+            l = std::strchr(l, '\n');
+            if (l) ++l;
+        }
+        if (!l) return kSans;
+        unsigned long long v;
+        if (std::sscanf(l + lc, "%llu", &v) != 1) return kSans;
+        return v;
     }
-    if (!vu) reste = reste_hierarchie("/sys/fs/cgroup", "/", "memory.max", "memory.current", "inactive_file ");
-    return reste;
+};
+
+// The peak resident size of the process, in bytes.
+std::uint64_t pic() {
+    struct rusage ru;
+    if (::getrusage(RUSAGE_SELF, &ru) != 0) return 0;
+    return static_cast<std::uint64_t>(ru.ru_maxrss) * 1024;
 }
+
+struct Groupe {
+    Fichier limite, usage, cache;  // the use counts file pages the system takes back
+};
+
+struct Sources {
+    Fichier disponible{"/proc/meminfo", "MemAvailable:"};
+    Fichier statm{"/proc/self/statm", nullptr};
+    std::vector<Groupe> groupes;  // the levels with a limit, the process's and those above
+    std::uint64_t pic_depart = 0;
+    bool garder = false;
+
+    void ouvrir(Fichier& f) {
+        if (garder) {
+            f.fd = ::open(f.chemin.c_str(), O_RDONLY | O_CLOEXEC);
+            // Descriptors 0 to 2 closed at the start are the standard
+            // streams' to take: the file moves above them.
+            if (f.fd >= 0 && f.fd <= 2) {
+                int g = ::fcntl(f.fd, F_DUPFD_CLOEXEC, 3);
+                ::close(f.fd);
+                f.fd = g;
+            }
+        }
+        f.depart = f.lire();
+    }
+
+    // The groups of dossier and each folder above it up to base.
+    void hierarchie(const std::string& base, std::string chemin, const char* fmax, const char* fcourant,
+                    const char* cle_cache) {
+        for (;;) {
+            std::string d = base + (chemin == "/" ? "" : chemin);
+            Groupe g{{d + "/" + fmax, nullptr}, {d + "/" + fcourant, nullptr}, {d + "/memory.stat", cle_cache}};
+            std::uint64_t m = g.limite.lire();
+            if (m != kSans && m < kIllimite) {
+                g.limite.depart = m;
+                ouvrir(g.usage);
+                ouvrir(g.cache);
+                groupes.push_back(std::move(g));
+            }
+            if (chemin.empty() || chemin == "/") break;
+            std::size_t q = chemin.rfind('/');
+            chemin = q == 0 || q == std::string::npos ? "/" : chemin.substr(0, q);
+        }
+    }
+
+    // /proc/self/cgroup names the group of each hierarchy: "0::/path" for
+    // the unified one (version 2), "n:memory,...:/path" for the memory
+    // controller of version 1.
+    Sources() {
+        struct rlimit rl;
+        garder = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur >= 256;
+        pic_depart = pic();
+        ouvrir(disponible);
+        ouvrir(statm);
+        std::FILE* f = std::fopen("/proc/self/cgroup", "re");
+        bool vu = false;
+        if (f) {
+            char ligne[4096];
+            while (std::fgets(ligne, sizeof ligne, f)) {
+                std::string l(ligne);
+                while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+                std::size_t a = l.find(':'), b = a == std::string::npos ? a : l.find(':', a + 1);
+                if (b == std::string::npos) continue;
+                std::string ctrl = l.substr(a + 1, b - a - 1), chemin = l.substr(b + 1);
+                if (ctrl.empty() && l.compare(0, a, "0") == 0) {
+                    hierarchie("/sys/fs/cgroup", chemin, "memory.max", "memory.current", "inactive_file ");
+                    vu = true;
+                } else if (("," + ctrl + ",").find(",memory,") != std::string::npos) {
+                    hierarchie("/sys/fs/cgroup/memory", chemin, "memory.limit_in_bytes", "memory.usage_in_bytes",
+                               "total_inactive_file ");
+                    vu = true;
+                }
+            }
+            std::fclose(f);
+        }
+        if (!vu) hierarchie("/sys/fs/cgroup", "/", "memory.max", "memory.current", "inactive_file ");
+    }
+
+    // The value of f now: read, or carried forward from the start by the
+    // process's growth (signe +1 for a use, -1 for what is left).
+    std::uint64_t maintenant(const Fichier& f, int signe, std::uint64_t unite = 1) const {
+        std::uint64_t v = f.lire();
+        if (v != kSans) return v * unite;
+        if (f.depart == kSans) return kSans;
+        std::uint64_t p = pic(), g = p > pic_depart ? p - pic_depart : 0;
+        std::uint64_t d = f.depart * unite;
+        return signe > 0 ? d + g : d > g ? d - g : 0;
+    }
+};
+
+Sources& sources() {
+    static Sources s;
+    return s;
+}
+
+// Read at the start, while descriptors can still be had.
+const bool lues_au_depart = (sources(), true);
+
+std::uint64_t lire_libre() {
+    const Sources& s = sources();
+    std::uint64_t libre = kSans;
+    // Physical memory the system can still give without swapping.
+    std::uint64_t kb = s.maintenant(s.disponible, -1);
+    if (kb != kSans) libre = kb * 1024;
+    // The limits of the process's own control group and of those above it.
+    for (const Groupe& g : s.groupes) {
+        std::uint64_t c = s.maintenant(g.usage, +1);
+        std::uint64_t cache = g.cache.lire();
+        if (cache != kSans && c != kSans && cache < c) c -= cache;
+        if (c != kSans) libre = std::min(libre, g.limite.depart > c ? g.limite.depart - c : 0);
+    }
+    // The address-space limit (ulimit -v) against what the process maps now.
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+        std::uint64_t vm = s.maintenant(s.statm, +1, static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)));
+        if (vm == kSans) vm = 0;
+        libre = std::min<std::uint64_t>(libre, rl.rlim_cur > vm ? rl.rlim_cur - vm : 0);
+    }
+    return libre > kReserve ? libre - kReserve : 0;
+}
+
+// The last reading, taken again after a few milliseconds: the long loops ask
+// at every step. Meanwhile the table's own growth is taken off it.
+std::mutex verrou_lecture;
+std::chrono::steady_clock::time_point lue_a;
+std::uint64_t lue = 0;
+bool lue_valide = false;
+std::atomic<std::uint64_t> pris_depuis{0};
+constexpr std::chrono::milliseconds kFraicheur{5};
 
 }  // namespace
 
 std::uint64_t memoire_libre() {
-    std::uint64_t libre = std::numeric_limits<std::uint64_t>::max();
-    // Physical memory the system can still give without swapping.
-    std::uint64_t kb = lire_nombre("/proc/meminfo", "MemAvailable:");
-    if (kb != std::numeric_limits<std::uint64_t>::max()) libre = kb * 1024;
-    // The limits of the process's own control group and of those above it.
-    libre = std::min(libre, reste_cgroupes());
-    // The address-space limit (ulimit -v) against what the process maps now.
-    struct rlimit rl;
-    if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-        std::uint64_t pages = lire_nombre("/proc/self/statm", nullptr);
-        std::uint64_t vm = pages == std::numeric_limits<std::uint64_t>::max()
-                               ? 0
-                               : pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-        libre = std::min<std::uint64_t>(libre, rl.rlim_cur > vm ? rl.rlim_cur - vm : 0);
+    // A lock held elsewhere (another thread, or in a child, the thread of
+    // the parent that held it when the child was made) is not waited for.
+    std::unique_lock<std::mutex> v(verrou_lecture, std::try_to_lock);
+    if (!v.owns_lock()) return lire_libre();
+    auto t = std::chrono::steady_clock::now();
+    if (!lue_valide || t - lue_a >= kFraicheur) {
+        lue = lire_libre();
+        lue_a = t;
+        lue_valide = true;
+        pris_depuis = 0;
     }
-    return libre > kReserve ? libre - kReserve : 0;
+    std::uint64_t p = pris_depuis.load();
+    return lue > p ? lue - p : 0;
 }
 
 std::int64_t Tableau::place() const {
@@ -143,6 +258,7 @@ bool Tableau::essayer(std::size_t cap) {
                   ? mmap(nullptr, octets, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                   : mremap(d_, avant, octets, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return false;
+    pris_depuis += octets - avant;
     // Large pages where the system gives them: a table of hundreds of
     // millions of slots then costs a few hundred page faults, not millions.
     if (octets >= (2u << 20)) madvise(p, octets, MADV_HUGEPAGE);

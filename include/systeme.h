@@ -1,0 +1,71 @@
+// The POSIX calls the program repeats until done: whole writes and reads, and
+// the wait for a child, each past the interruptions of signals.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace premiers::systeme {
+
+// Writes the n bytes at p, resumed after a signal; false when the descriptor
+// refused them (the bytes before may have been written).
+inline bool ecrire_tout(int fd, const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        ssize_t w = ::write(fd, c, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        c += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Reads up to n bytes at offset o, resumed after a signal: the count read
+// (short only at the end of the file), -1 on an error.
+inline ssize_t lire_a(int fd, void* p, std::size_t n, off_t o) {
+    char* c = static_cast<char*>(p);
+    std::size_t fait = 0;
+    while (fait < n) {
+        ssize_t r = ::pread(fd, c + fait, n - fait, o + static_cast<off_t>(fait));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        fait += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(fait);
+}
+
+// Waits for the end of the child pid, resumed after a signal: its status,
+// or -1 when there is no such child.
+inline int attendre_fin(pid_t pid) {
+    int st = 0;
+    for (;;) {
+        if (::waitpid(pid, &st, 0) == pid) return st;
+        if (errno != EINTR) return -1;
+    }
+}
+
+// Whether the child pid has ended, its status then in st; never waits.
+inline bool fini(pid_t pid, int& st) {
+    for (;;) {
+        pid_t r = ::waitpid(pid, &st, WNOHANG);
+        if (r == pid) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) {
+            st = -1;
+            return true;
+        }
+    }
+}
+
+// Closes fd, whatever a signal does meanwhile (Linux frees it in any case).
+inline void fermer(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace premiers::systeme

@@ -1,0 +1,329 @@
+// Threads and child processes, all started here: a start the system refuses
+// leaves the caller with fewer threads, or without its child, never an abort.
+#include "lanceur.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "progres.h"
+#include "signaux.h"
+#include "systeme.h"
+#include "tableau.h"
+
+namespace premiers {
+
+unsigned coeurs() {
+    static const unsigned n = [] {
+        cpu_set_t e;
+        if (::sched_getaffinity(0, sizeof e, &e) == 0) {
+            int c = CPU_COUNT(&e);
+            if (c > 0) return static_cast<unsigned>(c);
+        }
+        unsigned h = std::thread::hardware_concurrency();
+        return h == 0 ? 1u : h;
+    }();
+    return n;
+}
+
+unsigned fils_ideaux(unsigned voulus, std::uint64_t octets_par_fil) {
+    std::uint64_t n = std::min<std::uint64_t>(voulus, coeurs());
+    if (octets_par_fil > 0) n = std::min<std::uint64_t>(n, memoire_libre() / octets_par_fil);
+    return static_cast<unsigned>(std::max<std::uint64_t>(n, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Threads.
+
+namespace {
+
+void* executer_fil(void* p) {
+    std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
+    (*f)();
+    return nullptr;
+}
+
+// Starts f on a new thread with every signal blocked but those a fault
+// raises; the caller's mask is left as it was.
+bool demarrer_fil(std::function<void()> f, std::size_t pile, pthread_t& th) {
+    std::function<void()>* p = nullptr;
+    try {
+        p = new std::function<void()>(std::move(f));
+    } catch (...) {
+        return false;
+    }
+    sigset_t tous, avant;
+    sigfillset(&tous);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&tous, s);
+    pthread_sigmask(SIG_BLOCK, &tous, &avant);
+    pthread_attr_t attr;
+    bool ok = pthread_attr_init(&attr) == 0;
+    if (ok && pile > 0) pthread_attr_setstacksize(&attr, pile);
+    ok = ok && pthread_create(&th, &attr, executer_fil, p) == 0;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    if (!ok) delete p;
+    return ok;
+}
+
+}  // namespace
+
+bool Fils::lancer(std::function<void()> f) {
+    try {
+        fils_.reserve(fils_.size() + 1);
+    } catch (...) {
+        return false;
+    }
+    pthread_t th;
+    if (!demarrer_fil(std::move(f), pile_, th)) return false;
+    fils_.push_back(th);
+    return true;
+}
+
+std::size_t Fils::lancer(std::size_t n, const std::function<void()>& f) {
+    std::size_t k = 0;
+    while (k < n && lancer(f)) ++k;
+    return k;
+}
+
+void Fils::joindre() {
+    for (pthread_t th : fils_) pthread_join(th, nullptr);
+    fils_.clear();
+}
+
+bool lancer_detache(std::function<void()> f) {
+    pthread_t th;
+    if (!demarrer_fil(std::move(f), 0, th)) return false;
+    pthread_detach(th);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Child processes.
+
+namespace {
+
+// The memory shared with a child: its result, written once.
+struct Partage {
+    std::atomic<int> pris;
+    std::atomic<std::uint64_t> longueur;  // set last: the text is whole
+    char texte[1];
+};
+constexpr std::size_t kPartage = 1 << 20;
+constexpr std::size_t kTexteMax = kPartage - offsetof(Partage, texte);
+
+Partage* partage_enfant = nullptr;  // in a child: where it publishes
+bool dossier_enfant = false;
+
+constexpr const char* kPrefixe = "premiers-";
+
+// The folders under which a child's folder may be made: the user's temporary
+// folder, then the system's.
+std::vector<std::string> bases() {
+    std::vector<std::string> b;
+    const char* t = std::getenv("TMPDIR");
+    if (t && *t == '/') b.emplace_back(t);
+    for (const char* s : {"/tmp", "/var/tmp"})
+        if (std::find(b.begin(), b.end(), s) == b.end()) b.emplace_back(s);
+    return b;
+}
+
+// The pid in a child folder's name "premiers-<pid>-XXXXXX", or 0 for a name
+// of another form (another program's, or a test's).
+pid_t proprietaire(const char* nom) {
+    if (std::strncmp(nom, kPrefixe, std::strlen(kPrefixe)) != 0) return 0;
+    const char* c = nom + std::strlen(kPrefixe);
+    long pid = 0;
+    const char* d = c;
+    while (*d >= '0' && *d <= '9' && d - c < 10) pid = pid * 10 + (*d++ - '0');
+    if (d == c || *d != '-' || std::strlen(d + 1) != 6) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the child folders under base that no running instance owns. The
+// owner's child holds the lock of its folder's file "verrou" from before its
+// start to the folder's removal, and dies with the owner: a folder whose lock
+// can be taken is left from a killed instance, unless it is being made right
+// now (its owner alive and the folder a minute old at most).
+void nettoyer_restes(const std::string& base) {
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return;
+    std::vector<std::string> restes;
+    while (dirent* e = ::readdir(d)) {
+        pid_t pid = proprietaire(e->d_name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        std::string chemin = base + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(chemin.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        int fd = ::open((chemin + "/verrou").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno != ENOENT) continue;
+        bool libre = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        bool vivant = ::kill(pid, 0) == 0 || errno == EPERM;
+        bool recent = ::time(nullptr) - st.st_mtime < 60;
+        if (libre && (!vivant || !recent)) restes.push_back(chemin);
+        systeme::fermer(fd);
+    }
+    ::closedir(d);
+    std::error_code ec;
+    for (const auto& r : restes) std::filesystem::remove_all(r, ec);
+}
+
+}  // namespace
+
+[[noreturn]] void publier(const std::string& t) {
+    Partage* p = partage_enfant;
+    if (!p) ::abort();  // only a child publishes
+    if (p->pris.exchange(1) != 0) {
+        // Another thread publishes: this one waits for the end it brings.
+        for (;;) ::pause();
+    }
+    if (t.size() > kTexteMax) ::_exit(1);
+    std::memcpy(p->texte, t.data(), t.size());
+    p->longueur.store(t.size(), std::memory_order_release);
+    ::_exit(0);
+}
+
+bool dans_dossier() { return dossier_enfant; }
+
+bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
+    arreter();
+    void* m = ::mmap(nullptr, kPartage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
+    partage_ = m;
+    Partage* p = static_cast<Partage*>(m);
+    p->pris.store(0);
+    p->longueur.store(~std::uint64_t{0});
+    if (dossier) {
+        for (const auto& b : bases()) {
+            nettoyer_restes(b);
+            std::string modele = b + "/" + kPrefixe + std::to_string(::getpid()) + "-XXXXXX";
+            std::vector<char> nom(modele.begin(), modele.end());
+            nom.push_back(0);
+            if (!::mkdtemp(nom.data())) continue;
+            dossier_ = nom.data();
+            verrou_ = ::open((dossier_ + "/verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (verrou_ >= 0) ::flock(verrou_, LOCK_EX);
+            break;
+        }
+    }
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+        sigset_t tous;
+        sigfillset(&tous);
+        pthread_sigmask(SIG_UNBLOCK, &tous, nullptr);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        // The parent's files (the list, its lock, the limits kept open) are
+        // not the child's: under a low descriptor limit the libraries need
+        // those descriptors (FLINT's sieve for its relations).
+        ::close_range(3, ~0u, 0);
+        if (muet) {
+            int nul = ::open("/dev/null", O_WRONLY);
+            if (nul >= 0) ::dup2(nul, 2);
+            else ::close(2);
+        }
+        partage_enfant = p;
+        dossier_enfant = !dossier_.empty() && ::chdir(dossier_.c_str()) == 0;
+        try {
+            travail();
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    if (pid < 0) {
+        liberer();
+        return false;
+    }
+    pid_ = pid;
+    return true;
+}
+
+void Enfant::liberer() {
+    if (!dossier_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dossier_, ec);
+        dossier_.clear();
+    }
+    systeme::fermer(verrou_);
+    verrou_ = -1;
+    if (partage_) ::munmap(partage_, kPartage);
+    partage_ = nullptr;
+}
+
+void Enfant::arreter() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        systeme::attendre_fin(pid_);
+    }
+    pid_ = -1;
+    liberer();
+}
+
+bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
+    if (pid_ <= 0) return false;
+    using horloge = std::chrono::steady_clock;
+    const auto debut = horloge::now();
+    // The pause between two looks grows from a tenth of a millisecond to
+    // ten: a quick child is seen at once, a long one costs nothing.
+    long pause = 100000;
+    int st = 0;
+    for (;;) {
+        if (signal_recu) {
+            arreter();
+            traiter_signal();
+        }
+        if (systeme::fini(pid_, st)) break;
+        if (delai > 0 && std::chrono::duration<double>(horloge::now() - debut).count() > delai) {
+            arreter();
+            return false;
+        }
+        progres_attente(quoi);
+        timespec t{0, pause};
+        ::nanosleep(&t, nullptr);
+        pause = std::min(pause * 2, 10000000L);
+    }
+    pid_ = -1;
+    // A Ctrl-C typed at the terminal reaches the child too: its end then
+    // says nothing of the work, and the signal comes first.
+    if (signal_recu) {
+        liberer();
+        traiter_signal();
+    }
+    Partage* p = static_cast<Partage*>(partage_);
+    bool ok = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    std::uint64_t n = p->longueur.load(std::memory_order_acquire);
+    ok = ok && n <= kTexteMax;
+    if (ok) resultat.assign(p->texte, static_cast<std::size_t>(n));
+    liberer();
+    return ok;
+}
+
+bool en_enfant(const std::function<void()>& travail, std::string& resultat, const char* quoi, bool dossier,
+               bool* lance, double delai) {
+    Enfant e;
+    bool l = e.lancer(travail, dossier);
+    if (lance) *lance = l;
+    return l && e.attendre(resultat, quoi, delai);
+}
+
+}  // namespace premiers
