@@ -78,7 +78,9 @@ if p < 35:
 attendu, reste = 0.0, 1.0
 for j, c in enumerate(niveaux):
     q = 1 / c["e"]
-    if j + 1 == len(niveaux):
+    if q == 0:  # no chance at this level: all its curves run
+        attendu += reste * c["t"] * c["n"]
+    elif j + 1 == len(niveaux):
         attendu += reste * c["t"] / q
     else:
         attendu += reste * c["t"] * (1 - (1 - q) ** c["n"]) / q
