@@ -20,6 +20,7 @@
 #include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -185,17 +186,6 @@ int ouvrir_historique(int flags) {
     return fd;
 }
 
-bool tout_ecrire(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Lines written by the line editor's own format, as earlier versions of the
 // program kept them: blanks and backslashes as octal or doubled escapes.
 std::string sans_echappements(const std::string& s) {
@@ -286,7 +276,7 @@ void reecrire_historique() {
     if (fd < 0) return;
     std::string texte;
     for (const std::string& l : gardees) texte += l + "\n";
-    bool ok = tout_ecrire(fd, texte.data(), texte.size());
+    bool ok = systeme::ecrire_tout(fd, texte.data(), texte.size());
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(t.c_str(), fichier.c_str()) != 0) {
         ::unlink(t.c_str());
@@ -351,7 +341,7 @@ void garder(std::string s) {
     int fd = ouvrir_historique(O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0) return;
     s += '\n';
-    if (tout_ecrire(fd, s.data(), s.size())) ++lignes_fichier;
+    if (systeme::ecrire_tout(fd, s.data(), s.size())) ++lignes_fichier;
     else a_refaire = true;  // a line cut short: the next answer rewrites
     ::close(fd);
 }
