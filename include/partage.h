@@ -20,7 +20,7 @@ struct Identite {
     ino_t ino = 0;
     std::int64_t taille = -1;  // -1: nothing known
     bool connue() const { return taille >= 0; }
-    bool meme_fichier(const Identite& a) const { return dev == a.dev && ino == a.ino; }
+    bool meme_fichier(const Identite& autre) const { return dev == autre.dev && ino == autre.ino; }
 };
 Identite identite(int fd);
 // True when chemin names, right now, the very file open on fd. Any thread.

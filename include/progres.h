@@ -53,9 +53,9 @@ inline void progres(const NTL::ZZ& fait) {
     if (progres_interne::heure.load(std::memory_order_relaxed)) progres_interne::point();
 }
 // The engine, at every step and after every block: the table's count.
-inline void progres_table(std::int64_t npmax) {
+inline void progres_table(std::int64_t rang_tenu) {
     if (!progres_interne::actif) return;
-    progres_interne::rang = npmax;
+    progres_interne::rang = rang_tenu;
     if (progres_interne::heure.load(std::memory_order_relaxed)) progres_interne::point();
 }
 

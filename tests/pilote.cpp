@@ -84,7 +84,7 @@ std::string liste_de(long n) {
     while (static_cast<long>(premiers_jusqua(borne).size()) < n) borne *= 2;
     const auto& p = premiers_jusqua(borne);
     std::string s;
-    for (long x = 0; x < n; ++x) s += std::to_string(p[x]) + " ";
+    for (long q = 0; q < n; ++q) s += std::to_string(p[q]) + " ";
     return s;
 }
 

@@ -38,7 +38,7 @@ TEST(Decomposition, TableDeCas) {
     struct Cas {
         std::string n, resultat;
         long rangs;  // primes the files hold afterwards
-        std::optional<std::string> liste, compte;
+        std::optional<std::string> liste = {}, compte = {};
     };
     const long grand = 999999999989;  // the largest prime of 12 digits
     const std::vector<Cas> cas = {

@@ -116,7 +116,9 @@ TEST(FichierListe, AnalyseDesEntrees) {
             }
             EXPECT_EQ(l.nombres, n) << c.texte << "|" << suite.size();
             EXPECT_EQ(l.fin, fin) << c.texte << "|" << suite.size();
-            if (fin == FluxListe::kFin) EXPECT_EQ(l.position, position) << c.texte;
+            if (fin == FluxListe::kFin) {
+                EXPECT_EQ(l.position, position) << c.texte;
+            }
         }
     }
 }

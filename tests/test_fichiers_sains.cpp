@@ -85,7 +85,9 @@ TEST(FichiersSains, DescripteursFermesAuDepart) {
         } else {
             EXPECT_EQ(fichiers_coherents(r), 1010);
         }
-        if (quel == 2) EXPECT_NE(r.sortie.find(entree_rang(1010)), std::string::npos);
+        if (quel == 2) {
+            EXPECT_NE(r.sortie.find(entree_rang(1010)), std::string::npos);
+        }
     }
 }
 
@@ -139,7 +141,9 @@ TEST(FichiersSains, DossierDejaPlein) {
     // Nothing could be written, and the notice does not say otherwise.
     EXPECT_EQ(r.erreur.find("gardes"), std::string::npos) << r.erreur;
     EXPECT_FALSE(r.liste.has_value() && !r.liste->empty() && !r.compte.has_value());
-    if (r.liste || r.compte) EXPECT_EQ(fichiers_coherents(r), 2);
+    if (r.liste || r.compte) {
+        EXPECT_EQ(fichiers_coherents(r), 2);
+    }
 }
 
 TEST(FichiersSains, DisquePleinEnCoursDeRoute) {
@@ -358,9 +362,9 @@ TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
     bool vu_attendre = false;
     Options oa;
     oa.dossier = d;
-    oa.quand = [](const std::string& d, const std::string&) {
+    oa.quand = [](const std::string& ici, const std::string&) {
         struct stat st;
-        return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
+        return ::stat((ici + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
     };
     oa.geler_pendant_agir = true;
     oa.agir = [&](const std::string&) {

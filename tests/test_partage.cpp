@@ -177,7 +177,9 @@ TEST(Partage, UnFichierQuiNestPasUneListeNestJamaisReecrit) {
         std::string d = dossier_temporaire();
         std::string cible = c.lien ? dossier_temporaire() + "/notes.txt" : d + "/liste2.txt";
         ecrire(cible, c.contenu);
-        if (c.lien) ASSERT_EQ(symlink(cible.c_str(), (d + "/liste2.txt").c_str()), 0);
+        if (c.lien) {
+            ASSERT_EQ(symlink(cible.c_str(), (d + "/liste2.txt").c_str()), 0);
+        }
         ecrire(d + "/NN2.txt", "3");
         Options o;
         o.dossier = d;

@@ -425,9 +425,9 @@ void examiner_intervalle(int seuil, int voulu) {
     VoieDesTests voie(voie_de_la_recherche());
     const ZZ borne = NTL::conv<ZZ>(static_cast<unsigned long>(kFinRapide));
     if (recherche_rapide && debu < borne) {
-        u64 a = NTL::conv<unsigned long>(debu);
+        u64 depart = NTL::conv<unsigned long>(debu);
         u64 z = fin < borne ? NTL::conv<unsigned long>(fin) : kFinRapide - 1;
-        par_morceaux(a, z);
+        par_morceaux(depart, z);
         debu = NTL::conv<ZZ>(static_cast<unsigned long>(z));
         debu += 1;
     }

@@ -284,21 +284,21 @@ Voie voie_du_nombre() {
     // when one of them is prime, all the others.
     progres_debut("morceau", static_cast<std::int64_t>(n0) * (n0 + 1) / 2);
     std::vector<ZZ> pieces;
-    ZZ v;
+    ZZ piece;
     for (int u = 1; u <= n0; ++u) {
-        v = v * 10 + a0[u];
-        pieces.push_back(v);
+        piece = piece * 10 + a0[u];
+        pieces.push_back(piece);
     }
     donner(pieces, true);
     bool premier1 = false;
     for (const ZZ& x : pieces) premier1 = premier1 || verdict(x);
     if (!premier1) return Voie::sans_table;
     std::vector<ZZ> autres;
-    for (int t = 2; t <= n0; ++t) {
-        v = 0;
-        for (int u = t; u <= n0; ++u) {
-            v = v * 10 + a0[u];
-            autres.push_back(v);
+    for (int depuis = 2; depuis <= n0; ++depuis) {
+        piece = 0;
+        for (int u = depuis; u <= n0; ++u) {
+            piece = piece * 10 + a0[u];
+            autres.push_back(piece);
         }
     }
     donner(autres, true, pieces.size());
@@ -331,22 +331,22 @@ Voie voie_de_la_recherche() {
     return Voie::sans_table;
 }
 
-void verdicts_des_nombres(const ZZ& a, const ZZ& b) {
+void verdicts_des_nombres(const ZZ& de, const ZZ& b) {
     // Verdicts of earlier numbers serve the later ones where their pieces
     // are the same (the leading digits change slowly); past a bound they are
     // forgotten, the memory they take staying small.
     if (verdicts_retenus() > (1u << 17)) oublier_verdicts();
     std::vector<ZZ> premiers_tests;
     std::vector<std::vector<int>> ch;
-    for (ZZ x = a; x <= b; x += 1) {
+    for (ZZ x = de; x <= b; x += 1) {
         ch.push_back(chiffres(x));
         if (choix0 == 3) {
             premiers_tests.push_back(x);
         } else {
-            ZZ v;
+            ZZ piece;
             for (int c : ch.back()) {
-                v = v * 10 + c;
-                premiers_tests.push_back(v);
+                piece = piece * 10 + c;
+                premiers_tests.push_back(piece);
             }
         }
     }
@@ -355,25 +355,25 @@ void verdicts_des_nombres(const ZZ& a, const ZZ& b) {
     // 2 those with a prime piece at their leading digit.
     std::vector<ZZ> suite;
     std::size_t q = 0;
-    for (ZZ x = a; x <= b; x += 1, ++q) {
+    for (ZZ x = de; x <= b; x += 1, ++q) {
         const std::vector<int>& d = ch[q];
         const int n = static_cast<int>(d.size());
         bool va = false;
-        ZZ v;
+        ZZ piece;
         if (choix0 == 3) {
             va = verdict(x);
         } else {
             for (int u = 0; u < n && !va; ++u) {
-                v = v * 10 + d[u];
-                va = verdict(v);
+                piece = piece * 10 + d[u];
+                va = verdict(piece);
             }
         }
         if (!va) continue;
-        for (int t = choix0 == 3 ? 0 : 1; t < n; ++t) {
-            v = 0;
-            for (int u = t; u < n; ++u) {
-                v = v * 10 + d[u];
-                suite.push_back(v);
+        for (int depuis = choix0 == 3 ? 0 : 1; depuis < n; ++depuis) {
+            piece = 0;
+            for (int u = depuis; u < n; ++u) {
+                piece = piece * 10 + d[u];
+                suite.push_back(piece);
             }
         }
     }

@@ -42,16 +42,16 @@ std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
     // would be OpenMP's, whose refusal by the system ends the program.
     // Every count of the program's own process is made on one thread; those
     // that take longer run in a child with a count of their own.
-    static const bool un = (primecount::set_num_threads(1), true);
-    (void)un;
+    static const bool fixe = (primecount::set_num_threads(1), true);
+    (void)fixe;
     std::int64_t n = primecount::pi(NTL::conv<long>(x));
     return n > lim ? lim + 1 : n;
 }
 
-std::int64_t borne_du_rang(std::int64_t r) {
-    if (r < 6) return 13;
-    // p_r < r (ln r + ln ln r) for r >= 6 (Rosser).
-    double d = static_cast<double>(r), b = d * (std::log(d) + std::log(std::log(d))) + 1;
+std::int64_t borne_du_rang(std::int64_t rg) {
+    if (rg < 6) return 13;
+    // p_n < n (ln n + ln ln n) for n >= 6 (Rosser), n the rank rg.
+    double d = static_cast<double>(rg), b = d * (std::log(d) + std::log(std::log(d))) + 1;
     return b >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(b);
 }
 

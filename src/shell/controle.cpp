@@ -17,6 +17,7 @@
 #include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -277,11 +278,11 @@ void attendre_entree(bool pour_redessin) {
         int pr = 0;
         // A handler may run on another thread, and after the test of its
         // flag: it also writes to a pipe the wait watches.
-        int r = descripteur_reveil();
+        int reveil = descripteur_reveil();
         bool attendu = !signal_recu && !(pour_redessin && a_redessiner);
         if (attendu) {
-            pollfd pf[2] = {{0, POLLIN, 0}, {r, POLLIN, 0}};
-            pr = ::ppoll(pf, r >= 0 ? 2 : 1, nullptr, &avant);
+            pollfd pf[2] = {{0, POLLIN, 0}, {reveil, POLLIN, 0}};
+            pr = ::ppoll(pf, reveil >= 0 ? 2 : 1, nullptr, &avant);
             if (pr > 0 && !(pf[0].revents & (POLLIN | POLLHUP | POLLERR))) {
                 pr = -1;
                 errno = EINTR;
@@ -302,13 +303,8 @@ void expliquer_refus(const std::string& attendu) {
     // After the text written so far, on a line of its own.
     sortie.vider();
     progres_effacer();
-    std::string t = (au_debut_de_ligne ? "" : "\n") + attendu + "\n";
-    for (std::size_t fait = 0; fait < t.size();) {
-        ssize_t w = ::write(2, t.data() + fait, t.size() - fait);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        fait += static_cast<std::size_t>(w);
-    }
+    std::string ligne = (au_debut_de_ligne ? "" : "\n") + attendu + "\n";
+    systeme::ecrire_tout(2, ligne.data(), ligne.size());
     au_debut_de_ligne = true;
 }
 

@@ -57,10 +57,10 @@ std::int64_t premier_apres() {
 
 namespace premiers {
 
-void premiers_du_bloc(std::uint64_t a, std::uint64_t b, std::vector<std::int64_t>& p,
+void premiers_du_bloc(std::uint64_t de, std::uint64_t b, std::vector<std::int64_t>& p,
                       std::vector<char>& texte) {
     p.clear();
-    primesieve::iterator it(a, b);
+    primesieve::iterator it(de, b);
     for (;;) {
         it.generate_next_primes();
         const std::uint64_t* q = it.primes_;

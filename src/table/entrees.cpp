@@ -81,16 +81,16 @@ private:
 
 }  // namespace
 
-void entree_liste(std::int64_t t, bool separer) {
+void entree_liste(std::int64_t rg, bool separer) {
     char b[kEntreeMax];
-    sortie << std::string_view(b, entree_texte(t, separer, b));
+    sortie << std::string_view(b, entree_texte(rg, separer, b));
 }
 
-void entrees_liste(std::int64_t de, std::int64_t a) {
-    if (a - de < 4096) {
-        for (std::int64_t t = de; t <= a; ++t) {
+void entrees_liste(std::int64_t de, std::int64_t jusqua) {
+    if (jusqua - de < 4096) {
+        for (std::int64_t rg = de; rg <= jusqua; ++rg) {
             verifier_signal();
-            entree_liste(t, true);
+            entree_liste(rg, true);
         }
         return;
     }
@@ -99,7 +99,7 @@ void entrees_liste(std::int64_t de, std::int64_t a) {
     // enough to stay in the caches between the core that formats it and the
     // write.
     std::size_t fenetre = fenetre_pour(1 << 20);
-    Entrees e(de, a, fenetre);
+    Entrees e(de, jusqua, fenetre);
     en_ordre(e, fenetre);
 }
 

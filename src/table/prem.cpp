@@ -137,7 +137,7 @@ int sans_la_table() {
 
 }  // namespace
 
-VoieDesTests::VoieDesTests(Voie v) : avant_(voie) { voie = v; }
+VoieDesTests::VoieDesTests(Voie nouvelle) : avant_(voie) { voie = nouvelle; }
 VoieDesTests::~VoieDesTests() {
     voie = avant_;
     oublier_verdicts();

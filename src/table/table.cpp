@@ -1033,7 +1033,7 @@ void rang_suivant() {
     }
 }
 
-void rangs_jusqua(std::int64_t rang) { avancer(rang, std::numeric_limits<std::int64_t>::max()); }
+void rangs_jusqua(std::int64_t cible) { avancer(cible, std::numeric_limits<std::int64_t>::max()); }
 
 void rangs_au_dela(std::int64_t borne) { avancer(std::numeric_limits<std::int64_t>::max(), borne); }
 
@@ -1050,11 +1050,11 @@ void cloturer() {
             if (!ecrire_compte(n) && flux.ouvert()) {
                 // The count cannot be written at all: the list goes back to
                 // the count the file still holds, so that the two agree.
-                std::int64_t k = std::max<std::int64_t>(std::min(compte_disque, nfic), 2);
-                if (k < nfic) {
-                    offic = off_de(k);
-                    nfic = k;
-                    rang_repere = std::min(rang_repere, k);
+                std::int64_t garde = std::max<std::int64_t>(std::min(compte_disque, nfic), 2);
+                if (garde < nfic) {
+                    offic = off_de(garde);
+                    nfic = garde;
+                    rang_repere = std::min(rang_repere, garde);
                     couper(coupe_apres(offic));
                 }
                 n = nfic;
@@ -1109,9 +1109,9 @@ void avis_memoire() {
 
 std::int64_t place_table() { return Nprem.place(); }
 
-void exiger_place(std::int64_t rang) {
+void exiger_place(std::int64_t cible) {
     // The disk is no reason to refuse: the files keep what it holds.
-    if (rang >= Nprem.size() && rang - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
+    if (cible >= Nprem.size() && cible - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
 }
 
 std::int64_t rang_sur_disque() {
@@ -1125,14 +1125,14 @@ std::int64_t rang_sur_disque() {
     // most as long as that of the highest rank reached and a blank: the first
     // estimate's length gives a rank that surely fits.
     const std::int64_t tenus = std::max(NN, nfic);
-    auto longueur = [](std::int64_t r) {
-        double x = static_cast<double>(std::max<std::int64_t>(r, 6));
+    auto longueur = [](std::int64_t rg) {
+        double x = static_cast<double>(std::max<std::int64_t>(rg, 6));
         return std::floor(std::log10(x * (std::log(x) + std::log(std::log(x))))) + 2;
     };
-    double r = static_cast<double>(tenus) + static_cast<double>(place) / longueur(tenus);
-    if (r >= 9e18) return kSans;
-    r = static_cast<double>(tenus) + static_cast<double>(place) / longueur(static_cast<std::int64_t>(r));
-    return static_cast<std::int64_t>(r);
+    double estime = static_cast<double>(tenus) + static_cast<double>(place) / longueur(tenus);
+    if (estime >= 9e18) return kSans;
+    estime = static_cast<double>(tenus) + static_cast<double>(place) / longueur(static_cast<std::int64_t>(estime));
+    return static_cast<std::int64_t>(estime);
 }
 
 void terminer_run() {
