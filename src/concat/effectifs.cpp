@@ -1,5 +1,6 @@
 // Split counts of consecutive numbers: the last piece of a split of x is a
 // suffix of x, and what precedes it is a split of the prefix left.
+#include "entiers.h"
 #include "effectifs.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace premiers {
 
 namespace {
 
-using u64 = std::uint64_t;
-using u32 = std::uint32_t;
 
 // W(x), the number of splits of x, satisfies
 //   W(x) = sum over m = 1..digits(x) of [x mod 10^m prime] * W(x div 10^m),

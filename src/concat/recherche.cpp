@@ -1,5 +1,6 @@
 // The search's numbers cut into chunks that threads count, merged in order by
 // the main thread, which alone writes the output and touches the prime table.
+#include "entiers.h"
 #include "recherche.h"
 
 #include <pthread.h>
@@ -39,8 +40,6 @@ bool tout_grouper = false;
 
 namespace {
 
-using u64 = std::uint64_t;
-using u128 = unsigned __int128;
 
 // One number as the search examined it before chunks: its primality test
 // (choice 3), the scan of its pieces, the enumeration of its splits.

@@ -1,5 +1,6 @@
 // The decision between the table and the libraries for a concatenation
 // request, from the pieces its tests meet, and the library verdicts on them.
+#include "entiers.h"
 #include "voie.h"
 
 #include <flint/ulong_extras.h>
@@ -28,7 +29,6 @@ namespace premiers {
 
 namespace {
 
-using u64 = unsigned long long;
 
 // The highest rank the list file can reach on the disk, when it is lower
 // than lim: the entries beyond those it holds, each at most as long as the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entiers.h"
 #include "etat.h"
 #include "factorisation.h"
 #include "moteur.h"
@@ -18,8 +19,6 @@ std::int64_t t = 0;
 
 namespace {
 
-using u64 = unsigned long long;
-using u128 = unsigned __int128;
 
 // Slot nf of both factor arrays, grown by one zero slot when missing.
 void nouveau_facteur(std::int64_t p) {

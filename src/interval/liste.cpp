@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "entiers.h"
 #include "etat.h"
 #include "lanceur.h"
 #include "moteur.h"
@@ -30,7 +31,6 @@ std::int64_t w1 = 0;
 
 namespace {
 
-using u64 = std::uint64_t;
 
 // Below this many candidates each one is simply tried by division.
 constexpr std::int64_t kSeuilCrible = 256;

@@ -1,5 +1,6 @@
 // The load of a stretch of the list file on every core: pieces cut at blanks,
 // counted, then parsed and checked against the primes of their ranks.
+#include "entiers.h"
 #include "chargement.h"
 
 #include <pthread.h>
@@ -32,7 +33,6 @@ namespace premiers {
 
 namespace {
 
-using u64 = std::uint64_t;
 
 // A piece owns the entries whose first byte lies in it; the one that runs
 // over its end is read from the bytes behind it. A valid entry has at most

@@ -1,6 +1,7 @@
 // Primality test of the integer in S by the primes of the table in rank order,
 // bringing in every prime it needs; by the libraries, the table untouched,
 // where the table could not reach S or the request's tests (prem.h).
+#include "entiers.h"
 #include "prem.h"
 
 #include <string>
@@ -29,8 +30,6 @@ std::string cle(const ZZ& x) {
     return c;
 }
 
-using u64 = unsigned long long;
-using u128 = unsigned __int128;
 
 u64 puissance(u64 b, u64 e, u64 m) {
     u64 x = 1;
