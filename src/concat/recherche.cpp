@@ -1,5 +1,6 @@
 // The search's numbers cut into chunks that threads count, merged in order by
 // the main thread, which alone writes the output and touches the prime table.
+#include "bornes.h"
 #include "entiers.h"
 #include "recherche.h"
 
@@ -169,10 +170,10 @@ void amener_a(const std::vector<u64>& q) {
     test_du_carre(q.back());
 }
 
-// An upper bound on the rank of the prime p (pi(x) < 1.25506 x / ln x).
+// An upper bound on the rank of the prime p.
 std::int64_t rang_au_plus(u64 p) {
     if (p < 100) return 30;
-    return static_cast<std::int64_t>(1.2551 * static_cast<double>(p) / std::log(static_cast<double>(p))) + 1;
+    return static_cast<std::int64_t>(bornes::pi_max(static_cast<double>(p))) + 1;
 }
 
 // Signals go to the main thread, which stops the workers before acting on them.

@@ -1,5 +1,6 @@
 // The decision between the table and the libraries for a concatenation
 // request, from the pieces its tests meet, and the library verdicts on them.
+#include "bornes.h"
 #include "entiers.h"
 #include "voie.h"
 
@@ -63,7 +64,7 @@ class Portee {
 public:
     Portee() : lim_(std::max<std::int64_t>(rang_disque(rang_possible()), 2)) {
         double l = static_cast<double>(lim_);
-        bas_ = static_cast<std::int64_t>(std::max(2.0, std::floor(l * (std::log(l) + std::log(std::log(l)) - 1))));
+        bas_ = static_cast<std::int64_t>(std::max(2.0, std::floor(bornes::rang_vers_premier_min(l))));
         haut_ = std::max(borne_du_rang(lim_), bas_);
         bas2_ = NTL::conv<ZZ>(static_cast<long>(bas_));
         sqr(bas2_, bas2_);

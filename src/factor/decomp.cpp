@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bornes.h"
 #include "entiers.h"
 #include "etat.h"
 #include "factorisation.h"
@@ -182,7 +183,7 @@ bool division_assuree(const ZZ& s, std::int64_t lim) {
     ZZ r = SqrRoot(s);
     if (NumBits(r) > 62) return false;
     double x = NTL::conv<double>(r);
-    double pi = x < 17 ? x : 1.25506 * x / std::log(x);
+    double pi = x < 17 ? x : bornes::pi_max(x);
     return pi + 2 <= static_cast<double>(lim);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "bornes.h"
 #include "bibliotheques.h"
 #include "etat.h"
 #include "factorisation.h"
@@ -36,7 +37,7 @@ std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
     if (NTL::NumBits(x) > 62) return lim + 1;
     double d = NTL::conv<double>(x);
     // pi(x) > x / ln x from x = 17 on: a bound far above lim needs no count.
-    if (d >= 17 && d / std::log(d) > 1.000001 * static_cast<double>(lim) + 10) return lim + 1;
+    if (d >= 17 && bornes::pi_min(d) > 1.000001 * static_cast<double>(lim) + 10) return lim + 1;
     // Here x / ln x is at most about lim, the table's reach: pi(x) takes
     // milliseconds on one thread (pi(10^11): about 10 ms). More threads
     // would be OpenMP's, whose refusal by the system ends the program.
@@ -50,8 +51,7 @@ std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
 
 std::int64_t borne_du_rang(std::int64_t rg) {
     if (rg < 6) return 13;
-    // p_n < n (ln n + ln ln n) for n >= 6 (Rosser), n the rank rg.
-    double d = static_cast<double>(rg), b = d * (std::log(d) + std::log(std::log(d))) + 1;
+    double b = bornes::rang_vers_premier_max(static_cast<double>(rg)) + 1;
     return b >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(b);
 }
 

@@ -1,5 +1,6 @@
 // The load of a stretch of the list file on every core: pieces cut at blanks,
 // counted, then parsed and checked against the primes of their ranks.
+#include "bornes.h"
 #include "entiers.h"
 #include "chargement.h"
 
@@ -74,12 +75,11 @@ inline unsigned blancs16(const char* b) {
 }
 #endif
 
-// An upper bound on the prime of rank r (Rosser and Schoenfeld: below
-// r (ln r + ln ln r) from rank 6 on).
+// An upper bound on the prime of rank r.
 u64 borne_rang(std::int64_t r) {
     if (r < 6) return 13;
     double x = static_cast<double>(r);
-    double b = x * (std::log(x) + std::log(std::log(x))) + 64;
+    double b = bornes::rang_vers_premier_max(x) + 64;
     return b >= 9.2e18 ? static_cast<u64>(std::numeric_limits<std::int64_t>::max()) : static_cast<u64>(b);
 }
 

@@ -24,6 +24,7 @@
 #include <exception>
 #include <thread>
 
+#include "bornes.h"
 #include "chargement.h"
 #include "etat.h"
 #include "fichier_liste.h"
@@ -678,9 +679,7 @@ bool calculer_en_blocs(std::int64_t rang, std::int64_t borne) {
     if (rang - np < kPeuDePremiers) {
         return false;
     } else if (rang < std::numeric_limits<std::int64_t>::max()) {
-        // The prime of rank n is below n (ln n + ln ln n) from n = 6 on.
-        double n = static_cast<double>(rang);
-        double h = n * (ln(n) + ln(ln(n))) + 1000;
+        double h = bornes::rang_vers_premier_max(static_cast<double>(rang)) + 1000;
         plafond = h >= static_cast<double>(kPlafondBlocs) ? kPlafondBlocs : static_cast<std::uint64_t>(h);
     } else {
         if (static_cast<double>(borne - p) / ln(static_cast<double>(borne)) < kPeuDePremiers) return false;
@@ -1127,7 +1126,7 @@ std::int64_t rang_sur_disque() {
     const std::int64_t tenus = std::max(NN, nfic);
     auto longueur = [](std::int64_t rg) {
         double x = static_cast<double>(std::max<std::int64_t>(rg, 6));
-        return std::floor(std::log10(x * (std::log(x) + std::log(std::log(x))))) + 2;
+        return std::floor(std::log10(bornes::rang_vers_premier_max(x))) + 2;
     };
     double estime = static_cast<double>(tenus) + static_cast<double>(place) / longueur(tenus);
     if (estime >= 9e18) return kSans;
