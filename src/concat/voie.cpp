@@ -1,5 +1,6 @@
 // The decision between the table and the libraries for a concatenation
 // request, from the pieces its tests meet, and the library verdicts on them.
+#include "avis.h"
 #include "bornes.h"
 #include "entiers.h"
 #include "voie.h"
@@ -246,8 +247,8 @@ std::vector<int> chiffres(const ZZ& x) {
     return d;
 }
 
-void avis() {
-    avis_hors_table(
+void avis_portee() {
+    avis(
         "morceaux hors de portee de la table dans la memoire et sur le disque disponibles : leur "
         "primalite est prouvee sans la table, qui n'est pas etendue pour cette demande.");
 }
@@ -280,7 +281,7 @@ Voie voie_du_nombre() {
     if (d.portee.dedans(P2)) return Voie::par_table;
     std::vector<int> c(a0.begin() + 1, a0.begin() + 1 + n0);
     if (!d.hors_du_nombre(c) && !d.au_dela_des_douteux()) return Voie::par_table;
-    avis();
+    avis_portee();
     // The verdicts of the scan's pieces: those from the leading digit, then,
     // when one of them is prime, all the others.
     progres_debut("morceau", static_cast<std::int64_t>(n0) * (n0 + 1) / 2);
@@ -328,7 +329,7 @@ Voie voie_de_la_recherche() {
         for (ZZ x = fin; x >= bas && !hors; x -= 1) hors = d.hors_du_nombre(chiffres(x));
     if (!hors) hors = d.au_dela_des_douteux();
     if (!hors) return Voie::par_table;
-    avis();
+    avis_portee();
     return Voie::sans_table;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "avis.h"
 #include "bornes.h"
 #include "entiers.h"
 #include "etat.h"
@@ -223,14 +224,14 @@ int decomp() {
         }
         if (sans_reponse) {
             S = 1;
-            avis_hors_table(
+            avis(
                 "la division par la table ne peut aboutir avec certitude dans la memoire disponible et "
                 "la factorisation directe n'a pu se faire (memoire, processus) : demande abandonnee, "
                 "table non etendue.");
         } else if (sans_table) {
             ecrire_facteurs(fs);
             S = 1;
-            avis_hors_table(disque ? "la division par la table ne peut aboutir dans la place du disque ; "
+            avis(disque ? "la division par la table ne peut aboutir dans la place du disque ; "
                                      "decomposition trouvee par factorisation directe, table non etendue."
                                    : "la division par la table ne peut aboutir dans la memoire disponible ; "
                                      "decomposition trouvee par factorisation directe, table non etendue.");

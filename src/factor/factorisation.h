@@ -38,7 +38,4 @@ std::int64_t pi_jusqua(const NTL::ZZ& x, std::int64_t lim);
 // An upper bound of the prime of rank r (r >= 1).
 std::int64_t borne_du_rang(std::int64_t r);
 
-// The one-line notice that a number was settled without the table.
-void avis_hors_table(const char* texte);
-
 }  // namespace premiers

@@ -55,11 +55,4 @@ std::int64_t borne_du_rang(std::int64_t rg) {
     return b >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(b);
 }
 
-void avis_hors_table(const char* texte) {
-    progres_effacer();
-    std::string ligne = std::string("Attention : ") + texte + "\n";
-    ssize_t n = ::write(2, ligne.data(), ligne.size());
-    (void)n;
-}
-
 }  // namespace premiers

@@ -7,6 +7,7 @@
 #include <primesieve.hpp>
 #include <vector>
 
+#include "avis.h"
 #include "etat.h"
 #include "moteur.h"
 #include "progres.h"
@@ -27,10 +28,7 @@ std::int64_t suivi = -1;
 [[noreturn]] void au_bout_de_64_bits() {
     // No prime lies between the largest one held and 2^63: the table cannot
     // grow further in 64 bits.
-    static const char texte[] = "Attention : plus aucun nombre premier avant 2^63, abandon.\n";
-    progres_effacer();
-    ssize_t n = ::write(2, texte, sizeof texte - 1);
-    (void)n;
+    avis("plus aucun nombre premier avant 2^63, abandon.");
     throw Abandon{false};
 }
 

@@ -1,6 +1,7 @@
 // Primality test of the integer in S by the primes of the table in rank order,
 // bringing in every prime it needs; by the libraries, the table untouched,
 // where the table could not reach S or the request's tests (prem.h).
+#include "avis.h"
 #include "entiers.h"
 #include "prem.h"
 
@@ -115,7 +116,7 @@ bool hors_de_portee() {
     static bool dit = false;
     if (!dit) {
         dit = true;
-        avis_hors_table(
+        avis(
             "nombres hors de portee de la table dans la memoire disponible : leur primalite est "
             "prouvee sans la table, qui n'est pas etendue pour eux.");
     }

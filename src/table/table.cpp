@@ -24,6 +24,7 @@
 #include <exception>
 #include <thread>
 
+#include "avis.h"
 #include "bornes.h"
 #include "chargement.h"
 #include "etat.h"
@@ -90,14 +91,6 @@ std::int64_t nfic_point = 0;  // nfic at t_point
 // so that a checkpoint sees the disk filling before it is full.
 std::int64_t seuil_point = kOctetsPoint;
 unsigned pas_point = 0;
-
-void avis(const std::string& texte) {
-    progres_effacer();
-    std::string ligne = "Attention : " + texte + "\n";
-    if (fin_sur_signal && !pret_a_ecrire(2)) return;
-    ssize_t n = ::write(2, ligne.data(), ligne.size());
-    (void)n;
-}
 
 // A path that is not a regular file (a FIFO, a folder, a device, a link to
 // one) would block the program or swallow its data: the program ends, the
