@@ -25,6 +25,35 @@ inline bool ecrire_tout(int fd, const void* p, std::size_t n) {
     return true;
 }
 
+// Writes the n bytes at p to offset o, resumed after a signal; false when
+// the descriptor refused them.
+inline bool ecrire_tout_a(int fd, const void* p, std::size_t n, off_t o) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, c, n, o);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        c += w;
+        o += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Reads up to n bytes from the current offset, resumed after a signal: the
+// count read (short only at the end of the file, or on an error).
+inline std::size_t lire_tout(int fd, void* p, std::size_t n) {
+    char* c = static_cast<char*>(p);
+    std::size_t fait = 0;
+    while (fait < n) {
+        ssize_t r = ::read(fd, c + fait, n - fait);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        fait += static_cast<std::size_t>(r);
+    }
+    return fait;
+}
+
 // Reads up to n bytes at offset o, resumed after a signal: the count read
 // (short only at the end of the file), -1 on an error.
 inline ssize_t lire_a(int fd, void* p, std::size_t n, off_t o) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "systeme.h"
 #include "etat.h"
 #include "signaux.h"
 
@@ -33,16 +34,7 @@ const char* kAide =
     "SIGHUP, 130 pour Ctrl-C hors d'un terminal). Voir man premiers.\n";
 
 // Writes the whole of s to fd; false when it cannot.
-bool ecrire_tout(int fd, const char* s) {
-    std::size_t n = std::strlen(s), fait = 0;
-    while (fait < n) {
-        ssize_t w = ::write(fd, s + fait, n - fait);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        fait += static_cast<std::size_t>(w);
-    }
-    return true;
-}
+bool ecrire_tout(int fd, const char* s) { return premiers::systeme::ecrire_tout(fd, s, std::strlen(s)); }
 
 // The arguments, looked at before anything is touched: the answer to
 // --help or --version, or the refusal of any other.

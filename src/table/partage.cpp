@@ -1,5 +1,6 @@
 // Files shared with other programs in the working folder: the folder's lock,
 // file identity, and whole-file replacement under names unique to one writer.
+#include "systeme.h"
 #include "partage.h"
 
 #include <dirent.h>
@@ -48,14 +49,7 @@ int ouvrir_sans_attente(const char* chemin, int flags, std::string& refus) {
 }
 
 bool ecrire_tout(int fd, const std::string& contenu, std::int64_t off) {
-    std::size_t fait = 0;
-    while (fait < contenu.size()) {
-        ssize_t w = ::pwrite(fd, contenu.data() + fait, contenu.size() - fait, off + static_cast<std::int64_t>(fait));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        fait += static_cast<std::size_t>(w);
-    }
-    return true;
+    return systeme::ecrire_tout_a(fd, contenu.data(), contenu.size(), static_cast<off_t>(off));
 }
 
 namespace {

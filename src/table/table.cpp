@@ -24,6 +24,7 @@
 #include <exception>
 #include <thread>
 
+#include "systeme.h"
 #include "avis.h"
 #include "bornes.h"
 #include "chargement.h"
@@ -241,9 +242,7 @@ void suivre_ajouts() {
 // a few bytes of it.
 std::int64_t coupe_apres(std::int64_t off) {
     char b[kBlancsMax + 1];
-    ssize_t n;
-    do n = ::pread(flux.fd(), b, sizeof b, off);
-    while (n < 0 && errno == EINTR);
+    ssize_t n = systeme::lire_a(flux.fd(), b, sizeof b, static_cast<off_t>(off));
     std::int64_t w = 0;
     while (w < n && (b[w] == ' ' || b[w] == '\n' || b[w] == '\t' || b[w] == '\r' || b[w] == '\v' ||
                      b[w] == '\f'))
@@ -805,9 +804,7 @@ void verifier_premiere_entree() {
     int fd = ouvrir_ordinaire(kListe, O_RDONLY);
     if (fd < 0) return;
     char b[256];
-    ssize_t n;
-    do n = ::pread(fd, b, sizeof b, 0);
-    while (n < 0 && errno == EINTR);
+    ssize_t n = systeme::lire_a(fd, b, sizeof b, 0);
     ::close(fd);
     auto blanc = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
     ssize_t q = 0;
@@ -935,14 +932,7 @@ void lire_compte() {
     int fd = ouvrir_ordinaire(kCompte, O_RDONLY);
     if (fd < 0) return;
     char b[64];
-    std::size_t n = 0;
-    for (;;) {
-        ssize_t m = ::read(fd, b + n, sizeof b - 1 - n);
-        if (m < 0 && errno == EINTR) continue;
-        if (m <= 0) break;
-        n += static_cast<std::size_t>(m);
-        if (n == sizeof b - 1) break;
-    }
+    std::size_t n = systeme::lire_tout(fd, b, sizeof b - 1);
     ::close(fd);
     b[n] = 0;
     std::size_t q = 0;
