@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 
+#include "lanceur.h"
 #include "courbes.h"
 #include "tableau.h"
 
@@ -127,7 +128,7 @@ Recherche::Recherche(const std::string& n, double jusqua) : e_(new Etat) {
         e_->prises[i] = e_->r->faites[i].load();
         avant = p.chiffres;
     }
-    unsigned c = std::max(1u, std::thread::hardware_concurrency());
+    unsigned c = coeurs();
     e_->memoire = static_cast<double>(std::min<std::uint64_t>(memoire_libre() / (2 * c), 1ull << 30));
 }
 
