@@ -70,6 +70,10 @@ void exiger_place(std::int64_t rang);
 // (less its reserve); the largest value when nothing limits it or nothing is
 // written. Within an open run.
 std::int64_t rang_sur_disque();
+// Bytes the file system of the working folder still gives, less a reserve
+// kept for everything else (the count file, other programs): a 32nd of its
+// size, at most 64 MB. The largest value when unknown. At any time.
+std::int64_t place_disque();
 // The notice that a request is abandoned for want of memory.
 void avis_memoire();
 

@@ -6,13 +6,13 @@
 #include "voie.h"
 
 #include <flint/ulong_extras.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <primecount.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -34,15 +34,13 @@ namespace {
 
 // The highest rank the list file can reach on the disk, when it is lower
 // than lim: the entries beyond those it holds, each at most as long as the
-// prime of rank lim and a blank, within the free space less the engine's
-// reserve (a 32nd of the file system, at most 64 MB). No list, or no
-// knowledge of the disk: no bound.
+// prime of rank lim and a blank, within the room the engine lets the list
+// take. No list, or no knowledge of the disk: no bound.
 std::int64_t rang_disque(std::int64_t lim) {
-    struct statvfs v;
-    if (::access(kListe, F_OK) != 0 || ::statvfs(".", &v) != 0 || v.f_frsize == 0) return lim;
-    long double libre = static_cast<long double>(v.f_bavail) * v.f_frsize;
-    long double total = static_cast<long double>(v.f_blocks) * v.f_frsize;
-    long double place = std::max(0.0L, libre - std::min<long double>(64.0L * (1 << 20), total / 32));
+    if (::access(kListe, F_OK) != 0) return lim;
+    const std::int64_t p = place_disque();
+    if (p == std::numeric_limits<std::int64_t>::max()) return lim;
+    long double place = static_cast<long double>(p);
     std::int64_t tenus = npmax;
     std::ifstream c(kCompte);
     long long n = 0;

@@ -355,19 +355,20 @@ void recompter() {
     throw Abandon{false};
 }
 
-// Bytes the file system of the working folder still gives, less a reserve
-// kept for everything else (the count file, other programs): a 32nd of its
-// size, at most 64 MB. Unknown: no limit.
+}  // namespace
+
 std::int64_t place_disque() {
-    struct statvfs v;
-    if (::statvfs(".", &v) != 0 || v.f_frsize == 0) return std::numeric_limits<std::int64_t>::max();
-    long double libre = static_cast<long double>(v.f_bavail) * v.f_frsize;
-    long double total = static_cast<long double>(v.f_blocks) * v.f_frsize;
+    struct statvfs fs;
+    if (::statvfs(".", &fs) != 0 || fs.f_frsize == 0) return std::numeric_limits<std::int64_t>::max();
+    long double libre = static_cast<long double>(fs.f_bavail) * fs.f_frsize;
+    long double total = static_cast<long double>(fs.f_blocks) * fs.f_frsize;
     long double reserve = std::min<long double>(64.0L * (1 << 20), total / 32);
-    long double reste = libre - reserve;
-    if (reste <= 0) return 0;
-    return reste >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(reste);
+    long double dispo = libre - reserve;
+    if (dispo <= 0) return 0;
+    return dispo >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(dispo);
 }
+
+namespace {
 
 // The list may grow by the room the disk has left, less its reserve, and
 // no more: the table goes on in memory beyond what the files keep.
