@@ -2,6 +2,9 @@
 // them, and the answers that drive it through a list of N.
 #pragma once
 
+#include <NTL/ZZ.h>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,13 @@ inline const std::string kBandeau =
     "\n" + std::string(107, '_') + " \n \n \t *****  DECOMPOSITION D'UN ENTIER N EN FACTEURS PREMIERS.  ***** ";
 inline const std::string kN = " \n \n \n \t N ? : ";
 inline const std::string kEncore = "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ";
+
+// A big integer in decimal, as a result line writes it.
+inline std::string dec(const NTL::ZZ& x) {
+    std::ostringstream o;
+    o << x;
+    return o.str();
+}
 
 // The whole output of one run: choice 1, then each N with its result line.
 inline std::string attendu(const std::vector<std::string>& resultats) {

@@ -19,12 +19,6 @@ using NTL::ZZ;
 
 namespace {
 
-std::string dec(const ZZ& x) {
-    std::ostringstream o;
-    o << x;
-    return o.str();
-}
-
 long compter(const std::string& s, const std::string& mot) {
     long n = 0;
     for (std::size_t q = s.find(mot); q != std::string::npos; q = s.find(mot, q + 1)) ++n;

@@ -24,12 +24,6 @@ using NTL::ZZ;
 
 namespace {
 
-std::string dec(const ZZ& x) {
-    std::ostringstream o;
-    o << x;
-    return o.str();
-}
-
 // The product of two primes of 25 and 26 digits (166 bits): beyond the
 // table's reach, and factored by the libraries in a child process.
 const ZZ kP25 = NTL::conv<ZZ>("1000000000000000000000007"), kP26 = NTL::conv<ZZ>("10000000000000000000000013");

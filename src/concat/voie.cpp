@@ -15,7 +15,6 @@
 #include <limits>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,12 +118,6 @@ const std::vector<long>& petits_premiers() {
     return p;
 }
 
-std::string texte(const ZZ& x) {
-    std::ostringstream o;
-    o << x;
-    return o.str();
-}
-
 // The exact verdict on x >= 0: given before, or found now and kept.
 bool verdict(const ZZ& x) {
     if (x < 2) return false;
@@ -191,8 +184,8 @@ public:
             verifier_signal();
             Decomposition d;
             if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
-                ZZ f = NTL::conv<ZZ>(d[0].first.c_str());
-                for (const auto& q : d) f = std::min(f, NTL::conv<ZZ>(q.first.c_str()));
+                ZZ f = nombre(d[0].first);
+                for (const auto& q : d) f = std::min(f, nombre(q.first));
                 if (!portee.facteur_dedans(f)) return true;
                 continue;
             }

@@ -27,8 +27,6 @@ namespace premiers {
 
 using NTL::ZZ;
 
-namespace {
-
 std::string texte(const ZZ& x) {
     std::ostringstream o;
     o << x;
@@ -36,8 +34,6 @@ std::string texte(const ZZ& x) {
 }
 
 ZZ nombre(const std::string& s) { return NTL::conv<ZZ>(s.c_str()); }
-
-}  // namespace
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <NTL/ZZ.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace premiers {
@@ -13,6 +14,10 @@ struct Facteur {
     NTL::ZZ p;  // a proven prime
     long e;
 };
+// A big integer in decimal, as the libraries take it, and back.
+std::string texte(const NTL::ZZ& x);
+NTL::ZZ nombre(const std::string& s);
+
 // Ascending primes, each once.
 using Facteurs = std::vector<Facteur>;
 

@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 #include "bibliotheques.h"
@@ -217,9 +216,7 @@ void verdicts_prouves(const std::vector<ZZ>& n, std::vector<char>& premier,
 
 bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
                          const std::function<bool(const ZZ&)>& accepte) {
-    std::ostringstream o;
-    o << n;
-    const std::string texte = o.str();
+    const std::string decimal = texte(n);
     std::atomic<unsigned> tirees{0}, rang{0};
     std::atomic<bool> trouve{false};
     std::mutex mu;
@@ -241,11 +238,11 @@ bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
             const unsigned long graine = 7919ul * (rang.fetch_add(1) + 1);
             while (!arret && !trouve && tirees.fetch_add(1) < courbes) {
                 if (principal && signal_recu) return;
-                std::string f = flint_ecm(texte, 1, b1, graine);
+                std::string f = flint_ecm(decimal, 1, b1, graine);
                 if (f.empty()) continue;
                 {
                     std::lock_guard<std::mutex> g(mu);
-                    facteurs.push_back(NTL::conv<ZZ>(f.c_str()));
+                    facteurs.push_back(nombre(f));
                 }
                 if (principal) juger();
             }
