@@ -287,11 +287,11 @@ bool prouver(const Decomposition& d, Facteurs& f, int profondeur) {
 
 namespace {
 
-// Above this size PARI's proof takes more than a few tenths of a second on
-// one core (130 digits: 0.4 s, 200 digits: 1 s; a quarter of that on 15
-// cores): it runs in a child, where a signal stops it, on the cores memory
-// allows.
-constexpr long kBitsPreuveEnfant = 400;
+// Above this size (90 digits) PARI's proof runs in a child, where a signal
+// stops it, on the cores memory allows: from there its threads pay for the
+// child's start (121 digits: 60 ms for a whole concatenation request against
+// 130 ms on one core, 15 cores; 200 digits: 1 s on one core).
+constexpr long kBitsPreuveEnfant = 300;
 // PARI's threads short of memory may wait for one another forever: past this
 // delay (some ten times the longest proof's time on one core) the child is
 // killed, and the proof made again by a child on one thread.
