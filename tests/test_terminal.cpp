@@ -884,7 +884,7 @@ TEST_F(TerminalTest, HistoriqueLongLuParSaFin) {
 // leaving no piece of it on the screen.
 TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
     std::string vu, redessinee;
-    for (long b = 2000000; b <= 2048000000 && redessinee.empty(); b *= 4) {
+    for (long b = 2000000; b <= 32768000000L && redessinee.empty(); b *= 4) {
         Terminal t(home_);
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.ligne("4");
