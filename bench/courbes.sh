@@ -4,6 +4,7 @@
 # B1, in turn) until it finds the factor.
 #
 #   MODE=courbes CHIFFRES="20 25 30" COFACTEURS="100 199" NOMBRES=3 bash bench/facteurs.sh
+#   PARALLELE=1 MEMES=1 GP=1 MODE=courbes ... bash bench/facteurs.sh
 #
 # A cofactor of 199 stands for the largest the program takes: N of 199 digits
 # (the reader's limit), the cofactor of 199 - p. The numbers come from GP's
@@ -18,7 +19,7 @@ niveaux=("2000 30" "11000 107" "50000 261" "250000 513" "1000000 1071" "3000000 
          "43000000 8704")
 chiffres_niveau=(15 20 25 30 35 40 45 50)
 resultats="$tmp/courbes"
-: >"$resultats"
+[[ -n "${TACHE:-}" ]] || : >"$resultats"
 
 maintenant() { date +%s.%N; }
 
@@ -42,8 +43,8 @@ ecm_schedule() {
 # figures, the time of the expected curves of the level of p digits alone: an
 # ecm started at once at the best B1 for the factor, less than the schedule.
 ecm_estime() {
-    local n=$1 p=$2 i sortie="$tmp/ecm_v"
-    : >"$sortie"
+    local n=$1 p=$2 i sortie
+    sortie=$(mktemp -p "$tmp")
     for ((i = 0; i < ${#niveaux[@]}; ++i)); do
         ((chiffres_niveau[i] > p + 5)) && break
         ((p < 35 && chiffres_niveau[i] != p)) && continue
@@ -87,6 +88,7 @@ for j, c in enumerate(niveaux):
         reste *= (1 - q) ** c["n"]
 print(attendu)
 PY
+    rm -f "$sortie"
 }
 
 # The very curves the program runs on a number in its first search, one ecm
@@ -95,8 +97,8 @@ PY
 # The program's curves of level i take the parameters 2 + (m(i + 1) + k)
 # mod (2^32 - 3), k = 0, 1..., m SplitMix64's finalizer.
 ecm_memes() {
-    local n=$1 b1 sigma rc sortie="$tmp/memes"
-    : >"$sortie"
+    local n=$1 b1 sigma rc sortie
+    sortie=$(mktemp -p "$tmp")
     while read -r b1 sigma; do
         echo "$n" | ecm -sigma "1:$sigma" -c 1 "$b1" >>"$sortie" 2>&1
         rc=$?
@@ -115,6 +117,7 @@ for i, l in enumerate(sys.argv[1:]):
 PY
 )
     grep -o 'Step [12] took [0-9]*ms' "$sortie" | awk '{ s += $4 } END { print s / 1000 }'
+    rm -f "$sortie"
 }
 
 programme() {
@@ -141,19 +144,82 @@ ecm_reel() {
 gp_reel() {
     local t0 t1
     t0=$(maintenant)
-    printf 'default(parisizemax, 2^31)\nfactor(%s)\n' "$1" | timeout "${GP_MAX:-600}" gp -q -f >/dev/null 2>&1
+    local rc=0
+    printf 'default(parisizemax, 2^31)\nfactor(%s)\n' "$1" | timeout "${GP_MAX:-600}" gp -q -f >/dev/null 2>&1 || rc=$?
     t1=$(maintenant)
-    python3 -c "print($t1 - $t0)"
+    if ((rc == 124)); then echo ">${GP_MAX:-600}"; else python3 -c "print($t1 - $t0)"; fi
 }
 
-echo "cores: $(nproc), load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The number of index s for a factor of p digits and a cofactor of c.
+nombre_de() {
+    printf 'setrand(%d);\nP(d) = nextprime(10^(d-1) + random(9 * 10^(d-1)));\nprint(P(%d) * P(%d));\n' \
+        $((10000 * $1 + 10 * $2 + $3)) "$1" "$2" | gp -q -f
+}
+
+# One process of the baselines on one core (PARALLELE=1): the job's kind, its
+# number, p, the file its time goes to.
+if [[ -n "${TACHE:-}" ]]; then
+    return 0
+fi
+
+cpus=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
+echo "cores: $(wc -w <<<"$cpus") ($cpus), load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n "${PARALLELE:-}" ]]; then
+    # The program alone on the cores, number after number; then the one-core
+    # baselines of the same numbers at once, each pinned to a core of its own
+    # (as many at once as there are cores): one ecm or gp per core runs at
+    # the pace of one alone, a few percent off for the shared cache.
+    # The program's runs and the baselines alternate size after size.
+    for p in ${CHIFFRES:-20 25 30}; do
+        travaux="$tmp/travaux"
+        : >"$travaux"
+        for c in ${COFACTEURS:-100 199}; do
+            ((c == 199)) && c=$((199 - p))
+            for ((s = 1; s <= ${NOMBRES:-3}; ++s)); do
+                n=$(nombre_de "$p" "$c" "$s")
+                a=$(programme "$n")
+                echo "p$p * p$c number $s: program $a s, load $(cut -d' ' -f1 /proc/loadavg)"
+                echo "$a" >"$tmp/r.$p.$c.$s.a"
+                if [[ -n "${ESTIMER:-}" ]]; then
+                    echo "ecm_estime $n $p $tmp/r.$p.$c.$s.b" >>"$travaux"
+                else
+                    echo "ecm_reel $n $p $tmp/r.$p.$c.$s.b" >>"$travaux"
+                fi
+                [[ -n "${MEMES:-}" ]] && echo "ecm_memes $n $p $tmp/r.$p.$c.$s.m" >>"$travaux"
+                [[ -n "${GP:-}" ]] && echo "gp_reel $n $p $tmp/r.$p.$c.$s.g" >>"$travaux"
+            done
+        done
+        echo "baselines of p$p: $(wc -l <"$travaux") processes, load $(cut -d' ' -f1 /proc/loadavg)"
+        export tmp racine GP_MAX
+        # shellcheck disable=SC2016
+        xargs -P "$(wc -w <<<"$cpus")" --process-slot-var=FENTE -L 1 bash -c '
+            cpus=($(python3 -c "import os; print(\" \".join(map(str, sorted(os.sched_getaffinity(0)))))"))
+            TACHE=1 source "$racine/bench/courbes.sh"
+            taskset -pc "${cpus[$FENTE]}" $$ >/dev/null
+            "$1" "$2" "$3" >"$4"' _ <"$travaux"
+        echo "load after the baselines: $(cut -d' ' -f1 /proc/loadavg)"
+        for c in ${COFACTEURS:-100 199}; do
+            ((c == 199)) && c=$((199 - p))
+            for ((s = 1; s <= ${NOMBRES:-3}; ++s)); do
+                r="$tmp/r.$p.$c.$s"
+                b=$(cat "$r.b")
+                m=-
+                [[ -f "$r.m" ]] && m=$(cat "$r.m")
+                g=-
+                [[ -f "$r.g" ]] && g=$(cat "$r.g")
+                echo "p$p * p$c ($((p + c)) digits) number $s: program $(cat "$r.a") s, ecm one core $b s," \
+                    "same curves $m s, gp $g s"
+                echo "$p $c $(cat "$r.a") $b $g $m" >>"$resultats"
+            done
+        done
+    done
+else
 rang=0
 for p in ${CHIFFRES:-20 25 30}; do
     for c in ${COFACTEURS:-100 199}; do
         ((c == 199)) && c=$((199 - p))
         for ((s = 1; s <= ${NOMBRES:-3}; ++s)); do
-            n=$(printf 'setrand(%d);\nP(d) = nextprime(10^(d-1) + random(9 * 10^(d-1)));\nprint(P(%d) * P(%d));\n' \
-                $((10000 * p + 10 * c + s)) "$p" "$c" | gp -q -f)
+            n=$(nombre_de "$p" "$c" "$s")
             if [[ -n "${ESTIMER:-}" ]]; then
                 a=$(programme "$n")
                 b=$(ecm_estime "$n" "$p")
@@ -171,24 +237,37 @@ for p in ${CHIFFRES:-20 25 30}; do
             [[ -n "${GP:-}" ]] && g=$(gp_reel "$n")
             echo "p$p * p$c ($((p + c)) digits) number $s: program $a s, ecm one core $b s, gp $g s," \
                 "load $(cut -d' ' -f1 /proc/loadavg)"
-            echo "$p $c $a $b $g" >>"$resultats"
+            echo "$p $c $a $b $g -" >>"$resultats"
         done
     done
 done
-python3 - "$resultats" "${ESTIMER:+e}${MEMES:+m}" <<'PY'
+fi
+python3 - "$resultats" "${ESTIMER:+e}" "${MEMES:+m}" "${PARALLELE:+p}" <<'PY'
 import collections, statistics, sys
 g = collections.defaultdict(list)
 for l in open(sys.argv[1]):
-    p, c, a, b, gp = l.split()
-    g[(int(p), int(c))].append((float(a), float(b), gp))
-estime = {"": "", "e": " (expected)", "m": " (same curves)"}[sys.argv[2]]
+    p, c, a, b, gp, m = l.split()
+    g[(int(p), int(c))].append((float(a), float(b), gp, m))
+e, m_, par = sys.argv[2:]
+# Without PARALLELE, MEMES puts the same curves' time in the ecm column.
+estime = " (expected)" if e else " (same curves)" if m_ and not par else ""
+def med(xs):
+    # gp cut at its cap counts as the cap, the median then a bound
+    v = sorted(float(x.lstrip(">")) for x in xs)
+    k = statistics.median(v)
+    return (">" if any(x.startswith(">") and float(x[1:]) <= k for x in xs) else "") + f"{k:.2f}"
 for (p, c), v in sorted(g.items()):
-    ma = statistics.median(x for x, _, _ in v)
-    mb = statistics.median(y for _, y, _ in v)
-    gps = [float(z) for _, _, z in v if z != "-"]
+    ma = statistics.median(x for x, _, _, _ in v)
+    mb = statistics.median(y for _, y, _, _ in v)
     l = (f"p{p} * p{c}: program {ma:.2f} s, ecm one core{estime} {mb:.2f} s, ratio {ma / mb:.3f} "
          f"(x{mb / ma:.1f} ahead; medians of {len(v)})")
+    ms = [float(z) for _, _, _, z in v if z != "-"]
+    if ms:
+        mm = statistics.median(ms)
+        r = statistics.median(x / float(z) for x, _, _, z in v if z != "-")
+        l += f"; same curves in ecm {mm:.2f} s, median ratio {r:.3f}"
+    gps = [z for _, _, z, _ in v if z != "-"]
     if gps:
-        l += f", gp {statistics.median(gps):.2f} s"
+        l += f"; gp {med(gps)} s"
     print(l)
 PY
