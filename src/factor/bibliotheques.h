@@ -17,6 +17,10 @@ using Decomposition = std::vector<std::pair<std::string, long>>;
 // done: the last factor may then be composite. False when PARI gave up (its
 // stack, memory).
 bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limite = 0);
+// The same, PARI going to its quadratic sieve at once after its trial
+// division, without its rho or its first elliptic curves: for a number whose
+// small factors other ways look for at the same time, or that has none.
+bool pari_cribler(const std::string& n, Decomposition& f);
 // Proven primality of n >= 2 (APRCL beyond 64 bits) on this many threads
 // (PARI's own; 1: the calling thread alone, which nothing can keep waiting):
 // 1 prime, 0 composite, -1 when PARI could not conclude.

@@ -59,39 +59,6 @@ bool decoder(const std::string& t, Decomposition& d) {
     return false;
 }
 
-// Elliptic curves, on each of the threads that call it, for a factor of up
-// to about 20 digits: the smoothness bound grows with the curves drawn by
-// all of them (the usual steps for factors of 15, 20, then 25 digits). The
-// first factor found ends the child with n split in two: the parent proves
-// each part, and factors again the one that is not prime.
-class Courbes {
-public:
-    explicit Courbes(std::string n) : n_(std::move(n)) {}
-
-    // Until a factor is found, or until the curves drawn by all reach fin.
-    void travailler(unsigned long graine, unsigned long fin) {
-        for (;;) {
-            unsigned long k = tirees_++;
-            if (k >= fin) return;
-            unsigned long b1 = k < kPremiers ? 2000 : k < 2 * kPremiers ? 11000 : 50000;
-            std::string f = flint_ecm(n_, 1, b1, graine);
-            if (f.empty()) continue;
-            ZZ a = nombre(f), b = nombre(n_) / a;
-            publier(coder({{texte(a), 1}, {texte(b), 1}}));
-        }
-    }
-
-    // The curves of the first step: a factor of up to 15 digits shows in
-    // the first 50 or so on average, nearly always within these: about a
-    // tenth of a second on 15 cores for 50 digits.
-    static constexpr unsigned long kPremiers = 200;
-    static constexpr unsigned long kDernier = 5000;
-
-private:
-    const std::string n_;
-    std::atomic<unsigned long> tirees_{0};
-};
-
 // The calling thread gives way to the others of the process, and to the
 // machine's other work: on a loaded machine the way expected to win keeps
 // its pace.
@@ -153,21 +120,34 @@ void course_courbes(const std::string& n) {
             }))
             break;  // the ways already started go on, PARI's on this thread
     if (t.nombre() > 0) ceder();
+    // What PARI's rho and first curves would look for, the curves have
+    // looked for.
     Decomposition d;
-    if (pari_factoriser(n, d)) publier(coder(d));
+    if (pari_cribler(n, d)) publier(coder(d));
     t.joindre();
     _exit(1);
 }
 
+// Up to this size (39 digits) PARI alone ends within 15 ms on one core: the
+// number is factored in the program's own process, no child needed.
+constexpr long kBitsSeul = 130;
+
 // In the child, several ways at once, the first to finish giving the result,
 // chosen by size from measures against each other:
-// - below 150 bits (45 digits), PARI alone: its quadratic sieve ends within
-//   a tenth of a second, sooner than FLINT's, whose setup alone takes longer,
-//   and the factors are too large for the curves to pay;
-// - up to 172 bits (52 digits), PARI as the way expected to win, and on the
-//   other cores the curves of the first step (a small factor of a large
-//   number, which no sieve finds sooner; a tenth of a second), then FLINT's
-//   sieve, giving way to PARI, with the later curves on a quarter of them;
+// - up to 150 bits (45 digits), PARI's quadratic sieve at once, which ends
+//   within a tenth of a second, sooner than FLINT's, whose setup alone takes
+//   longer; GMP-ECM's curves on the other cores for a factor of up to 14
+//   digits, which they find in milliseconds where the sieve takes its whole
+//   time. PARI's own rho and first curves, left out, took a third of its
+//   time at 40 digits (a product of two primes of 20: 19 ms against 28 on
+//   one core); below 130 bits no child is started;
+// - up to 172 bits (52 digits), PARI's quadratic sieve at once, as the way
+//   expected to win, and on the other cores GMP-ECM's curves up to factors
+//   of 4/13 of the digits (a small factor of a large number, which no sieve
+//   finds sooner: some milliseconds), then FLINT's sieve, giving way to
+//   PARI, with the later curves on a quarter of them. PARI's own rho and
+//   first curves, which the curves here do better on the other cores, are
+//   left out: a fifth of its time at these sizes;
 // - above, GMP-ECM's curves first, then FLINT's sieve on most cores, its
 //   threads paying at this size (the product of two primes of 30 digits in
 //   well under PARI's time), and PARI on the main thread, giving way to the
@@ -178,38 +158,35 @@ void course_courbes(const std::string& n) {
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
     long bits = NTL::NumBits(nombre(n));
-    int aides = bits <= 150 ? 0 : fils_enfant() - 1;
-    bool grand = bits > 172;
+    int aides = bits <= kBitsSeul ? 0 : fils_enfant() - 1;
     // A prime comes here only when the parent's own factorization failed:
     // the curves would find nothing.
-    bool ecm = aides >= 1 && !flint_probable(n);
-    if (grand && !flint_probable(n)) course_courbes(n);
+    bool compose = !flint_probable(n);
+    if (bits > 172 && compose) course_courbes(n);
+    bool ecm = aides >= 1 && compose;
     int courbes = ecm && aides >= 3 ? std::max(1, aides / 4) : 0;
     int crible = std::max(1, aides - courbes);
-    Courbes c(n);
-    // Without a folder of its own the child cannot hold FLINT's relations.
-    const bool sieve = dans_dossier();
+    Recherche r(n, static_cast<double>(n.size()) * 4 / 13);
+    // Without a folder of its own the child cannot hold FLINT's relations;
+    // up to 150 bits FLINT's sieve would not end first.
+    const bool sieve = dans_dossier() && bits > 150;
     Fils t;
     for (int q = 0; q < aides; ++q)
-        if (!t.lancer([&c, n, q, ecm, courbes, crible, grand, sieve] {
-                unsigned long graine = 1000003ul * (q + 1);
-                if (q == 0) {
-                    if (!grand) {
-                        if (ecm) c.travailler(graine, Courbes::kPremiers);
-                        ceder();  // the sieve's threads too, started here
-                    }
+        if (!t.lancer([&r, n, q, ecm, courbes, crible, sieve] {
+                if (ecm) publier_facteur(n, r.chercher());
+                if (q == 0 && sieve) {
+                    r.annoncer_crible();
+                    ceder();  // the sieve's threads too, started here
                     Decomposition d;
-                    if (sieve && flint_factoriser(n, crible, d)) publier(coder(d));
-                } else if (q <= courbes) {
-                    c.travailler(graine, Courbes::kDernier);
-                } else if (!grand && ecm) {
-                    c.travailler(graine, Courbes::kPremiers);
+                    if (flint_factoriser(n, crible, d)) publier(coder(d));
+                } else if (ecm && q <= courbes) {
+                    publier_facteur(n, r.chercher(true));  // only a factor ends it
                 }
             }))
             break;  // the ways already started go on, PARI's on this thread
-    if (grand && t.nombre() > 0) ceder();
+    // PARI's rho and first curves only where no curves run beside it.
     Decomposition d;
-    if (pari_factoriser(n, d)) publier(coder(d));
+    if (ecm && t.nombre() > 0 ? pari_cribler(n, d) : pari_factoriser(n, d)) publier(coder(d));
     t.joindre();
     _exit(1);
 }
@@ -350,11 +327,10 @@ bool factoriser(const ZZ& n, Facteurs& f) {
         for (auto& x : f) x.e *= k;
         return true;
     } else {
-        // Up to 150 bits PARI ends within a tenth of a second: no child is
-        // needed.
+        // Up to kBitsSeul PARI ends within 15 ms: no child is needed.
         // Beyond, the small factors are taken out here and the rest, when
         // it is not prime, goes to the child.
-        bool petit = NTL::NumBits(n) <= 150;
+        bool petit = NTL::NumBits(n) <= kBitsSeul;
         if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
     }
     if (!prouver(d, f, static_cast<int>(NTL::NumBits(n)))) return false;

@@ -30,7 +30,11 @@ void preparer() {
 
 }  // namespace
 
-bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limite) {
+namespace {
+
+// PARI's factorization: all of it (drapeaux 0), a part (limite), or with
+// factorint's flags.
+bool factoriser_pari(const std::string& n, Decomposition& f, unsigned long limite, long drapeaux) {
     preparer();
     pari_sp av = avma;
     bool ok = true;
@@ -40,7 +44,7 @@ bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limit
     }
     pari_TRY {
         GEN x = strtoi(n.c_str());
-        GEN m = limite ? Z_factor_limit(x, limite) : Z_factor(x);
+        GEN m = limite ? Z_factor_limit(x, limite) : drapeaux ? factorint(x, drapeaux) : Z_factor(x);
         GEN p = gel(m, 1), e = gel(m, 2);
         for (long q = 1; q < lg(p); ++q) {
             char* s = GENtostr(gel(p, q));
@@ -52,6 +56,19 @@ bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limit
     set_avma(av);
     if (ok) f = std::move(d);
     return ok;
+}
+
+}  // namespace
+
+bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limite) {
+    return factoriser_pari(n, f, limite, 0);
+}
+
+bool pari_cribler(const std::string& n, Decomposition& f) {
+    // factorint's flags: 2, no first curves; 4, neither rho nor SQUFOF. What
+    // the sieve leaves (a factor too large for it) still goes to PARI's last
+    // curves.
+    return factoriser_pari(n, f, 0, 2 | 4);
 }
 
 int pari_premier(const std::string& n, unsigned long fils) {
