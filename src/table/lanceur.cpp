@@ -284,7 +284,9 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
     using horloge = std::chrono::steady_clock;
     const auto debut = horloge::now();
     // The pause between two looks grows from a tenth of a millisecond to
-    // ten: a quick child is seen at once, a long one costs nothing.
+    // one in the first second, then to ten: a quick child is seen at once
+    // (a child of a tenth of a second is not kept waiting for 10 ms), a long
+    // one costs nothing.
     long pause = 100000;
     int st = 0;
     for (;;) {
@@ -300,7 +302,7 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
         progres_attente(quoi);
         timespec t{0, pause};
         ::nanosleep(&t, nullptr);
-        pause = std::min(pause * 2, 10000000L);
+        pause = std::min(pause * 2, horloge::now() - debut < std::chrono::seconds(1) ? 1000000L : 10000000L);
     }
     pid_ = -1;
     // A Ctrl-C typed at the terminal reaches the child too: its end then
