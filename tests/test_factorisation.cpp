@@ -78,6 +78,11 @@ TEST(HorsTable, LaLigneDeLaDivisionSansEtendreLaTable) {
         produit({{ZZ(2), 7}, {ZZ(3), 5}, {premier_de(25), 1}, {premier_de(40), 1}}),
         // Several factors above 2^63, each written whole.
         produit({{ZZ(3), 1}, {premier_de(20), 2}, {premier_de(22), 1}}),
+        // 131 to 150 bits: PARI's sieve at once in the child, the curves
+        // beside it for a factor of 8 or 13 digits (past the trial division).
+        produit({{premier_de(21), 1}, {premier_de(21), 1}}),
+        produit({{premier_de(13), 1}, {premier_de(32), 1}}),
+        produit({{premier_de(8), 1}, {premier_de(34), 1}}),
     };
     std::vector<std::string> ns, lignes;
     for (const auto& c : cas) {
