@@ -12,9 +12,12 @@
 # Each number is run once by each, the order turning from one number to the
 # next; medians per size. With ESTIMER=1, ecm is not run to the end: its
 # expected time is worked out from two curves at each B1 on the same number
-# (ecm_estime), for factors whose search by one core takes hours. GP=1 adds
-# gp's factor, cut
-# after GP_MAX seconds (600).
+# (ecm_estime), for factors whose search by one core takes hours; HUIT=1
+# adds the program's expected time worked out the same way, SANS_PROGRAMME=1
+# then stands it for the program's run. GP=1 adds gp's factor, cut after
+# GP_MAX seconds (600; shown as ">600"). PARALLELE=1 runs the one-core
+# baselines of a size at once, one per core, after the program's runs
+# (see below); MEMES=1 then adds the same curves beside ecm's own run.
 niveaux=("2000 30" "11000 107" "50000 261" "250000 513" "1000000 1071" "3000000 2753" "11000000 5208"
          "43000000 8704")
 chiffres_niveau=(15 20 25 30 35 40 45 50)
@@ -42,28 +45,47 @@ ecm_schedule() {
 # the curves go on without end. Below 35 digits, where ecm prints no such
 # figures, the time of the expected curves of the level of p digits alone: an
 # ecm started at once at the best B1 for the factor, less than the schedule.
+#
+# With HUIT=1 it prints a second figure: the same expectation for curves run
+# eight at a time, each curve's time taken from eight ecm processes at once,
+# one per core (what the program's threads pay for sharing the cache and the
+# memory), divided by eight: the program's expected time on these cores, its
+# start-up and the proofs aside.
 ecm_estime() {
-    local n=$1 p=$2 i sortie
+    local n=$1 p=$2 i sortie k
     sortie=$(mktemp -p "$tmp")
+    local cpus
+    read -ra cpus <<<"$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')"
     for ((i = 0; i < ${#niveaux[@]}; ++i)); do
         ((chiffres_niveau[i] > p + 5)) && break
         ((p < 35 && chiffres_niveau[i] != p)) && continue
         set -- ${niveaux[$i]}
         echo "niveau $1 $2" >>"$sortie"
         echo "$n" | ecm -v -c 2 "$1" >>"$sortie" 2>&1
+        if [[ -n "${HUIT:-}" ]]; then
+            for k in "${cpus[@]}"; do
+                (echo "$n" | taskset -c "$k" ecm -v -c 1 "$1" >"$sortie.$k" 2>&1) &
+            done
+            wait
+            echo "huit" >>"$sortie"
+            for k in "${cpus[@]}"; do grep 'Step [12] took' "$sortie.$k" >>"$sortie"; rm -f "$sortie.$k"; done
+        fi
     done
-    python3 - "$sortie" "$p" <<'PY'
+    python3 - "$sortie" "$p" "${#cpus[@]}" <<'PY'
 import math, re, sys
-p = int(sys.argv[2])
+p, coeurs = int(sys.argv[2]), int(sys.argv[3])
 niveaux, cur = [], None
 lignes = open(sys.argv[1]).read().split("\n")
 for k, l in enumerate(lignes):
     if l.startswith("niveau "):
         _, b1, n = l.split()
-        cur = {"n": int(n), "t": [], "e": None}
+        cur = {"n": int(n), "t": [], "t8": [], "e": None, "liste": None}
+        cur["liste"] = cur["t"]
         niveaux.append(cur)
+    elif l == "huit":
+        cur["liste"] = cur["t8"]
     elif l.startswith("Step 1 took") or l.startswith("Step 2 took"):
-        cur["t"].append(float(re.findall(r"([0-9.]+)ms", l)[0]) / 1000)
+        cur["liste"].append(float(re.findall(r"([0-9.]+)ms", l)[0]) / 1000)
     elif l.startswith("Expected number of curves") and cur["e"] is None:
         cols = [int(x) for x in lignes[k + 1].split()]
         vals = lignes[k + 2].split()
@@ -72,21 +94,23 @@ for k, l in enumerate(lignes):
             cur["e"] = math.inf if v == "Inf" else float(v)
 for c in niveaux:
     c["t"] = sum(c["t"]) / 2  # two curves, each a step 1 and a step 2
-if p < 35:
-    c = niveaux[0]
-    print(c["n"] * c["t"])
-    sys.exit()
-attendu, reste = 0.0, 1.0
-for j, c in enumerate(niveaux):
-    q = 1 / c["e"]
-    if q == 0:  # no chance at this level: all its curves run
-        attendu += reste * c["t"] * c["n"]
-    elif j + 1 == len(niveaux):
-        attendu += reste * c["t"] / q
-    else:
-        attendu += reste * c["t"] * (1 - (1 - q) ** c["n"]) / q
-        reste *= (1 - q) ** c["n"]
-print(attendu)
+    c["t8"] = sum(c["t8"]) / (len(c["t8"]) / 2) / coeurs if c["t8"] else 0
+def attente(cle):
+    if p < 35:
+        c = niveaux[0]
+        return c["n"] * c[cle]
+    attendu, reste = 0.0, 1.0
+    for j, c in enumerate(niveaux):
+        q = 1 / c["e"]
+        if q == 0:  # no chance at this level: all its curves run
+            attendu += reste * c[cle] * c["n"]
+        elif j + 1 == len(niveaux):
+            attendu += reste * c[cle] / q
+        else:
+            attendu += reste * c[cle] * (1 - (1 - q) ** c["n"]) / q
+            reste *= (1 - q) ** c["n"]
+    return attendu
+print(attente("t"), *([attente("t8")] if niveaux[0]["t8"] else []))
 PY
     rm -f "$sortie"
 }
@@ -220,9 +244,13 @@ for p in ${CHIFFRES:-20 25 30}; do
         ((c == 199)) && c=$((199 - p))
         for ((s = 1; s <= ${NOMBRES:-3}; ++s)); do
             n=$(nombre_de "$p" "$c" "$s")
+            m=-
             if [[ -n "${ESTIMER:-}" ]]; then
-                a=$(programme "$n")
-                b=$(ecm_estime "$n" "$p")
+                read -r b m <<<"$(ecm_estime "$n" "$p")"
+                m=${m:--}
+                # SANS_PROGRAMME=1 (with HUIT=1): the program's expected time
+                # from the curves' times alone, where its run takes hours.
+                if [[ -n "${SANS_PROGRAMME:-}" ]]; then a=$m; else a=$(programme "$n"); fi
             elif [[ -n "${MEMES:-}" ]]; then
                 a=$(programme "$n")
                 b=$(ecm_memes "$n")
@@ -236,8 +264,8 @@ for p in ${CHIFFRES:-20 25 30}; do
             g=-
             [[ -n "${GP:-}" ]] && g=$(gp_reel "$n")
             echo "p$p * p$c ($((p + c)) digits) number $s: program $a s, ecm one core $b s, gp $g s," \
-                "load $(cut -d' ' -f1 /proc/loadavg)"
-            echo "$p $c $a $b $g -" >>"$resultats"
+                "program expected from eight ecm at once $m s, load $(cut -d' ' -f1 /proc/loadavg)"
+            echo "$p $c $a $b $g $m" >>"$resultats"
         done
     done
 done
@@ -262,7 +290,9 @@ for (p, c), v in sorted(g.items()):
     l = (f"p{p} * p{c}: program {ma:.2f} s, ecm one core{estime} {mb:.2f} s, ratio {ma / mb:.3f} "
          f"(x{mb / ma:.1f} ahead; medians of {len(v)})")
     ms = [float(z) for _, _, _, z in v if z != "-"]
-    if ms:
+    if ms and e:
+        l += f"; program expected from eight ecm at once {statistics.median(ms):.2f} s"
+    elif ms:
         mm = statistics.median(ms)
         r = statistics.median(x / float(z) for x, _, _, z in v if z != "-")
         l += f"; same curves in ecm {mm:.2f} s, median ratio {r:.3f}"
