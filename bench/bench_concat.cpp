@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../src/concat/recherche.h"
+#include "recherche.h"
 #include "banc.h"
 #include "etat.h"
 #include "sortie.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/concat/recherche.h"
+#include "recherche.h"
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"

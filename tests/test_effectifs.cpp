@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "../src/concat/decoupe.h"
-#include "../src/concat/recherche.h"
+#include "decoupe.h"
+#include "recherche.h"
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../src/concat/crible_pieces.h"
+#include "crible_pieces.h"
 #include "commun.h"
 #include "parallele.h"
 #include "tableau.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "../factor/bibliotheques.h"
-#include "../factor/factorisation.h"
-#include "../factor/verdicts.h"
+#include "bibliotheques.h"
+#include "factorisation.h"
+#include "verdicts.h"
 #include "etat.h"
 #include "moteur.h"
 #include "progres.h"
