@@ -21,6 +21,7 @@
 
 #include <primesieve.hpp>
 
+#include "bibliotheques.h"
 #include "decoupe.h"
 #include "effectifs.h"
 #include "etat.h"
@@ -121,11 +122,7 @@ u64 atteinte(u64 v, bool premier, u64 pmax) {
     if (v < 4 || static_cast<u128>(v) < static_cast<u128>(pmax) * pmax) return 0;
     if (premier) return n_nextprime(n_sqrt(v), 1);
     if (facteur_tenu(v)) return 0;
-    n_factor_t f;
-    n_factor_init(&f);
-    n_factor(&f, v, 1);
-    u64 pf = f.p[0];
-    for (int q = 1; q < f.num; ++q) pf = std::min<u64>(pf, f.p[q]);
+    u64 pf = flint_plus_petit_facteur(v);
     return pf > pmax ? pf : 0;
 }
 
