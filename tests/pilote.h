@@ -10,6 +10,14 @@
 
 namespace essai {
 
+// The checked build: the program and the tests under the address and
+// undefined-behaviour sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAssaini = true;
+#else
+inline constexpr bool kAssaini = false;
+#endif
+
 struct Options {
     std::optional<std::string> liste;   // ./liste2.txt before the run (none: absent)
     std::optional<std::string> compte;  // ./NN2.txt before the run
