@@ -144,7 +144,9 @@ TEST(HorsTable, LaFrontiereAuPlusPres) {
     // memory), on the other the same line with the files untouched and the
     // notice.
     Options o;
-    o.limite_memoire = 160L << 20;
+    // Under the sanitizers, whose program lists primes slowly, a frontier
+    // of fewer ranks.
+    o.limite_memoire = (kAssaini ? 120L : 160L) << 20;
     auto essai = [&](long r) {
         SCOPED_TRACE(r);
         long borne = 1000;
