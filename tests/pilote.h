@@ -14,6 +14,12 @@ namespace essai {
 // undefined-behaviour sanitizers.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kAssaini = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAssaini = true;
+#else
+inline constexpr bool kAssaini = false;
+#endif
 #else
 inline constexpr bool kAssaini = false;
 #endif
