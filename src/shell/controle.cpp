@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "chiffres.h"
 #include "edition.h"
 #include "etat.h"
 #include "moteur.h"
@@ -48,7 +49,7 @@ bool invite_due = false;  // invite is still to be shown, by the editor
 std::string ligne;
 std::size_t dans_ligne = 0;
 
-bool blanc(int c);
+using texte::blanc;
 
 // What is left of the lines read is dropped: the question is abandoned.
 void oublier_saisie() {
@@ -156,10 +157,6 @@ void ecrire_invite(const char* chaine) {
         return;
     }
     for (a = 0; a < l; ++a) sortie << chaine[a];
-}
-
-bool blanc(int c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // One read attempt: the prompt, then one word into entree. Returns false for

@@ -1,8 +1,7 @@
 // The load of a stretch of the list file on every core: pieces cut at blanks,
 // counted, then parsed and checked against the primes of their ranks.
-#include "bornes.h"
-#include "entiers.h"
 #include "chargement.h"
+
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -28,6 +27,9 @@
 #include <new>
 #include <vector>
 
+#include "bornes.h"
+#include "chiffres.h"
+#include "entiers.h"
 #include "parallele.h"
 
 namespace premiers {
@@ -42,17 +44,7 @@ constexpr std::int64_t kDebord = 21;
 constexpr std::int64_t kMorceauMin = 256 << 10;
 constexpr std::int64_t kMorceauMax = 4 << 20;
 
-struct Classes {
-    unsigned char c[256];  // 0 white space, 1 digit, 2 anything else
-    Classes() {
-        for (int x = 0; x < 256; ++x) c[x] = 2;
-        for (int x = '0'; x <= '9'; ++x) c[x] = 1;
-        for (unsigned char x : {' ', '\n', '\t', '\r', '\v', '\f'}) c[x] = 0;
-    }
-};
-const Classes classes;
-
-inline bool blanc(char x) { return classes.c[static_cast<unsigned char>(x)] == 0; }
+using texte::blanc;
 
 #if defined(__SSE2__)
 // The bits set in x < 2^16, without the call a target lacking the
@@ -83,84 +75,25 @@ u64 borne_rang(std::int64_t r) {
     return b >= 9.2e18 ? static_cast<u64>(std::numeric_limits<std::int64_t>::max()) : static_cast<u64>(b);
 }
 
-// Eight bytes of the text, the first one in the lowest byte.
-inline u64 huit(const char* b) {
-    u64 w;
-    std::memcpy(&w, b, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
-
-// How many of the bytes of w, from the lowest, are digits before the first
-// that is not (0 to 8). A byte of w is a digit when its high half is 3 and
-// its low half below 10, so that adding 6 leaves the high half at 3; the
-// carries of that addition start at a byte that is no digit, and only reach
-// bytes behind it.
-inline unsigned chiffres_en_tete(u64 w) {
-    constexpr u64 kHaut = 0xF0F0F0F0F0F0F0F0ull, kTrois = 0x3030303030303030ull;
-    const u64 z = ((w & kHaut) ^ kTrois) | (((w + 0x0606060606060606ull) & kHaut) ^ kTrois);
-    // The high bit of each byte of z that is not 0.
-    const u64 nz = (((z & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | z) & 0x8080808080808080ull;
-    return nz == 0 ? 8 : static_cast<unsigned>(std::countr_zero(nz)) / 8;
-}
-
-// The value of the first d digits of w (1 <= d <= 8): moved to the top, so
-// that zeros stand before them, then pairs, fours and eights of digits
-// joined in a few multiplications.
-inline u64 valeur_en_tete(u64 w, unsigned d) {
-    w = (w << (8 * (8 - d))) & 0x0F0F0F0F0F0F0F0Full;
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
-    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
-}
-
-constexpr u64 kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // The entry whose first byte is b[q]: its value, or -1 when it is not 1 to
 // 19 digits of a 64-bit value ended by white space or by the end of the file;
 // e is left behind its last byte.
 inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof,
                                                               std::size_t& e) {
     if (q + 24 <= n) {
-        // Eight digits at a time; the 24 bytes hold 19 digits and the byte
-        // behind them, or show a 20th digit.
-        const u64 w0 = huit(b + q);
-        const unsigned d0 = chiffres_en_tete(w0);
-        e = q + d0;
-        if (d0 == 0) return -1;
+        // The 24 bytes hold 19 digits and the byte behind them, or show a
+        // 20th digit.
         u64 v;
-        std::size_t k;
-        if (d0 < 8) {
-            k = d0;
-            v = valeur_en_tete(w0, d0);
-        } else {
-            const u64 w1 = huit(b + q + 8);
-            const unsigned d1 = chiffres_en_tete(w1);
-            v = valeur_en_tete(w0, 8);
-            if (d1 < 8) {
-                k = 8 + d1;
-                if (d1 > 0) v = v * kPuissances[d1] + valeur_en_tete(w1, d1);
-            } else {
-                v = v * 100000000 + valeur_en_tete(w1, 8);
-                const u64 w2 = huit(b + q + 16);
-                const unsigned d2 = chiffres_en_tete(w2);
-                if (d2 > 3) {
-                    e = q + 20;
-                    return -1;
-                }
-                k = 16 + d2;
-                if (d2 > 0) v = v * kPuissances[d2] + valeur_en_tete(w2, d2);
-            }
-        }
+        const unsigned k = texte::lire_24(b + q, v);
         e = q + k;
-        if (!blanc(b[e])) return -1;
+        if (k == 0 || k > texte::kChiffresMax || !blanc(b[e])) return -1;
         if (k == 19 && (v < 1000000000000000000ull || v > static_cast<u64>(std::numeric_limits<std::int64_t>::max())))
             return -1;
         return static_cast<std::int64_t>(v);
     }
     u64 v = 0;
     std::size_t d = q;
-    while (d < n && classes.c[static_cast<unsigned char>(b[d])] == 1 && d - q < 20) {
+    while (d < n && texte::chiffre(b[d]) && d - q < 20) {
         v = v * 10 + static_cast<unsigned>(b[d] - '0');
         ++d;
     }

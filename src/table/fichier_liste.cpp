@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "chiffres.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -39,11 +40,7 @@ struct Ecarts {
 };
 const Ecarts ecarts;
 
-constexpr std::uint64_t kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-bool blanc(char c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+using texte::blanc;
 }  // namespace
 
 bool FluxListe::ouvrir(const char* chemin) {
@@ -128,34 +125,12 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
         std::size_t q = pl_;
         while (q < tl_ && blanc(b[q])) ++q;
         if (tl_ - q >= 24) {
-            // The digits eight bytes at a time (at most three loads, all
-            // inside the buffer).
+            // The digits eight bytes at a time, all inside the buffer.
             pl_ = q;
-            std::uint64_t v = 0;
-            std::size_t n = 0;
-            for (int morceau = 0; morceau < 3; ++morceau) {
-                std::uint64_t w;
-                std::memcpy(&w, b + q, 8);
-                // A byte is a digit when its high half is 3 and adding 6
-                // leaves it 3; carries only run towards later bytes.
-                std::uint64_t autre = ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
-                                      (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^
-                                       0x3030303030303030ull);
-                unsigned k = autre ? static_cast<unsigned>(__builtin_ctzll(autre)) / 8 : 8;
-                if (k > 0) {
-                    if (n + k > 19) return kAbime;
-                    // The k digits moved to the top bytes, zeros in front:
-                    // pairs, then fours, then all eight combined.
-                    std::uint64_t d = (w - 0x3030303030303030ull) << (8 * (8 - k));
-                    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
-                    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
-                    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
-                    v = v * kPuissances[k] + d;
-                    n += k;
-                    q += k;
-                }
-                if (k < 8) break;
-            }
+            std::uint64_t v;
+            const unsigned n = texte::lire_24(b + q, v);
+            if (n > texte::kChiffresMax) return kAbime;
+            q += n;
             // At most 19 digits, so v did not wrap; then white space.
             if (n == 0 || !blanc(b[q]) ||
                 v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -175,7 +150,7 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     // file; make sure the whole run is in the buffer before parsing it.
     std::size_t q = pl_;
     for (;;) {
-        while (q < tl_ && rbuf_[q] >= '0' && rbuf_[q] <= '9') ++q;
+        while (q < tl_ && texte::chiffre(rbuf_[q])) ++q;
         if (q < tl_) break;
         std::size_t d = q - pl_;
         if (d > 19) return kAbime;
