@@ -2,6 +2,7 @@
 // the wait for a child, each past the interruptions of signals.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,16 @@
 #include <cstddef>
 
 namespace premiers::systeme {
+
+// f() again for as long as a signal interrupts it: its first result that is
+// not -1 with errno EINTR.
+template <class F>
+auto repeter(F&& f) {
+    for (;;) {
+        auto r = f();
+        if (!(r < 0 && errno == EINTR)) return r;
+    }
+}
 
 // Writes the n bytes at p, resumed after a signal; false when the descriptor
 // refused them (the bytes before may have been written).
@@ -25,19 +36,39 @@ inline bool ecrire_tout(int fd, const void* p, std::size_t n) {
     return true;
 }
 
+// Writes the n bytes at p to offset o, resumed after a signal: the count
+// written, short when the descriptor refused the rest.
+inline std::size_t ecrire_a(int fd, const void* p, std::size_t n, off_t o) {
+    const char* c = static_cast<const char*>(p);
+    std::size_t fait = 0;
+    while (fait < n) {
+        ssize_t w = ::pwrite(fd, c + fait, n - fait, o + static_cast<off_t>(fait));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        fait += static_cast<std::size_t>(w);
+    }
+    return fait;
+}
+
 // Writes the n bytes at p to offset o, resumed after a signal; false when
 // the descriptor refused them.
-inline bool ecrire_tout_a(int fd, const void* p, std::size_t n, off_t o) {
+inline bool ecrire_tout_a(int fd, const void* p, std::size_t n, off_t o) { return ecrire_a(fd, p, n, o) == n; }
+
+// Writes the n bytes at p, handing over between two attempts: after a write
+// that a signal interrupted or cut short, entre() is called, and the writing
+// stops when it returns false. The count written, short when the descriptor
+// refused the rest or entre() stopped it.
+template <class F>
+std::size_t ecrire_entre(int fd, const void* p, std::size_t n, F&& entre) {
     const char* c = static_cast<const char*>(p);
-    while (n > 0) {
-        ssize_t w = ::pwrite(fd, c, n, o);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        c += w;
-        o += w;
-        n -= static_cast<std::size_t>(w);
+    std::size_t fait = 0;
+    while (fait < n) {
+        ssize_t w = ::write(fd, c + fait, n - fait);
+        if (w < 0 && errno != EINTR) break;
+        if (w > 0) fait += static_cast<std::size_t>(w);
+        if (fait < n && !entre()) break;
     }
-    return true;
+    return fait;
 }
 
 // Reads up to n bytes from the current offset, resumed after a signal: the
@@ -47,6 +78,20 @@ inline std::size_t lire_tout(int fd, void* p, std::size_t n) {
     std::size_t fait = 0;
     while (fait < n) {
         ssize_t r = ::read(fd, c + fait, n - fait);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        fait += static_cast<std::size_t>(r);
+    }
+    return fait;
+}
+
+// Reads up to n bytes at offset o, resumed after a signal: the count read,
+// short at the end of the file or on an error.
+inline std::size_t lire_tout_a(int fd, void* p, std::size_t n, off_t o) {
+    char* c = static_cast<char*>(p);
+    std::size_t fait = 0;
+    while (fait < n) {
+        ssize_t r = ::pread(fd, c + fait, n - fait, o + static_cast<off_t>(fait));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         fait += static_cast<std::size_t>(r);

@@ -110,17 +110,17 @@ int octet() {
             progres_depart();
             prendre_ligne();
         } else {
-            for (;;) {
+            // A read that a signal interrupts goes back to the wait, which
+            // acts on the signal.
+            ssize_t n = systeme::repeter([] {
                 attendre_entree();
-                ssize_t n = ::read(0, ebuf, sizeof ebuf);
-                if (n < 0 && errno == EINTR) continue;
-                signal_en_attente();
-                if (n <= 0) return -1;
-                edeb = 0;
-                efin = static_cast<std::size_t>(n);
-                if (edition_active()) garder_lignes(ebuf, efin);
-                break;
-            }
+                return ::read(0, ebuf, sizeof ebuf);
+            });
+            signal_en_attente();
+            if (n <= 0) return -1;
+            edeb = 0;
+            efin = static_cast<std::size_t>(n);
+            if (edition_active()) garder_lignes(ebuf, efin);
         }
     }
     return static_cast<unsigned char>(ebuf[edeb++]);
@@ -262,7 +262,9 @@ int valtest(char caract1) {
 }
 
 void attendre_entree(bool pour_redessin) {
-    for (;;) {
+    // One wait a round; a round that a signal interrupted, with nothing to
+    // act on, is waited again.
+    systeme::repeter([pour_redessin] {
         // The signals stay blocked from the test of the flags until the
         // wait begins, so that one arriving in between is not missed.
         sigset_t bloques, avant;
@@ -288,10 +290,13 @@ void attendre_entree(bool pour_redessin) {
         int e = errno;
         sigprocmask(SIG_SETMASK, &avant, nullptr);
         signal_en_attente();
-        if (pour_redessin && a_redessiner) return;
-        if (attendu && pr < 0 && e == EINTR) continue;
-        return;
-    }
+        if (pour_redessin && a_redessiner) return 0;
+        if (attendu && pr < 0 && e == EINTR) {
+            errno = EINTR;
+            return -1;
+        }
+        return 0;
+    });
 }
 
 void expliquer_refus(const std::string& attendu) {

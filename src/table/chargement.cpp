@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -31,6 +30,7 @@
 #include "chiffres.h"
 #include "entiers.h"
 #include "parallele.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -142,15 +142,8 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
         t.n = voulu;
     }
     m.buf = t.d.get();
-    std::size_t fait = 0;
-    while (fait < voulu) {
-        ssize_t r = ::pread(fd, m.buf + fait, voulu - fait, m.s + static_cast<std::int64_t>(fait));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        fait += static_cast<std::size_t>(r);
-    }
-    m.n = fait;
-    m.eof = fait < voulu;
+    m.n = systeme::lire_tout_a(fd, m.buf, voulu, static_cast<off_t>(m.s));
+    m.eof = m.n < voulu;
     const char* b = m.buf;
     std::size_t lim = static_cast<std::size_t>(m.b - m.s), n = m.n;
     std::size_t q = 0;

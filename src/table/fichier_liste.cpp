@@ -12,6 +12,7 @@
 
 #include "chiffres.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -106,14 +107,11 @@ bool FluxListe::remplir() {
         pl_ = 0;
     }
     if (tl_ == rbuf_.size()) return false;  // only a run of digits too long for an entry fills it
-    for (;;) {
-        ssize_t n = ::pread(fd_, rbuf_.data() + tl_, rbuf_.size() - tl_,
-                            lu_ + static_cast<std::int64_t>(tl_));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        tl_ += static_cast<std::size_t>(n);
-        return true;
-    }
+    ssize_t n = systeme::repeter(
+        [&] { return ::pread(fd_, rbuf_.data() + tl_, rbuf_.size() - tl_, lu_ + static_cast<std::int64_t>(tl_)); });
+    if (n <= 0) return false;
+    tl_ += static_cast<std::size_t>(n);
+    return true;
 }
 
 FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
@@ -180,10 +178,7 @@ std::int64_t FluxListe::apres_blancs(std::int64_t off) {
 bool FluxListe::blanc_avant(std::int64_t off) {
     if (off <= 0) return true;
     char c;
-    ssize_t n;
-    do n = ::pread(fd_, &c, 1, off - 1);
-    while (n < 0 && errno == EINTR);
-    return n == 1 && blanc(c);
+    return systeme::repeter([&] { return ::pread(fd_, &c, 1, off - 1); }) == 1 && blanc(c);
 }
 
 std::int64_t FluxListe::taille() {
@@ -321,31 +316,26 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
         echec_ = true;
         return false;
     }
-    std::size_t fait = 0;
-    while (fait < n) {
-        ssize_t w = ::pwrite(fd_, d + fait, n - fait, debut + static_cast<std::int64_t>(fait));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            // The whole entries of this batch that reached the file stay; a
-            // partial last one is cut, so the file holds only whole entries.
-            std::size_t garde = 0;
-            std::int64_t entieres = 0;
-            for (std::size_t q = 0; q < fait; ++q) {
-                if (d[q] == ' ') {
-                    garde = q + 1;
-                    if (q > 0 && d[q - 1] != ' ') ++entieres;
-                }
+    const std::size_t fait = systeme::ecrire_a(fd_, d, n, static_cast<off_t>(debut));
+    if (fait < n) {
+        // The whole entries of this batch that reached the file stay; a
+        // partial last one is cut, so the file holds only whole entries.
+        std::size_t garde = 0;
+        std::int64_t entieres = 0;
+        for (std::size_t q = 0; q < fait; ++q) {
+            if (d[q] == ' ') {
+                garde = q + 1;
+                if (q > 0 && d[q - 1] != ' ') ++entieres;
             }
-            if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
-                // The size limit itself refuses nothing here; if the cut
-                // fails the count still says no more than what is whole.
-            }
-            fin_ = debut + static_cast<std::int64_t>(garde);
-            entrees_ += entieres;
-            echec_ = true;
-            return false;
         }
-        fait += static_cast<std::size_t>(w);
+        if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
+            // The size limit itself refuses nothing here; if the cut
+            // fails the count still says no more than what is whole.
+        }
+        fin_ = debut + static_cast<std::int64_t>(garde);
+        entrees_ += entieres;
+        echec_ = true;
+        return false;
     }
     fin_ = debut + static_cast<std::int64_t>(n);
     entrees_ += entrees;
