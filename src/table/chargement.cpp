@@ -9,10 +9,6 @@
 
 #include <primesieve.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -26,6 +22,7 @@
 #include <new>
 #include <vector>
 
+#include "analyse.h"
 #include "bornes.h"
 #include "chiffres.h"
 #include "entiers.h"
@@ -46,64 +43,12 @@ constexpr std::int64_t kMorceauMax = 4 << 20;
 
 using texte::blanc;
 
-#if defined(__SSE2__)
-// The bits set in x < 2^16, without the call a target lacking the
-// instruction makes for std::popcount.
-inline unsigned bits16(unsigned x) {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
-}
-
-// Bit i set where b[i] is white space, for the 16 bytes at b: a blank, or
-// a byte from 9 to 13 (tab, line feed, vertical tab, form feed, return).
-inline unsigned blancs16(const char* b) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const __m128i espace = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
-    const __m128i y = _mm_sub_epi8(x, _mm_set1_epi8(9));
-    const __m128i controle = _mm_cmpeq_epi8(_mm_min_epu8(y, _mm_set1_epi8(4)), y);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(espace, controle)));
-}
-#endif
-
 // An upper bound on the prime of rank r.
 u64 borne_rang(std::int64_t r) {
     if (r < 6) return 13;
     double x = static_cast<double>(r);
     double b = bornes::rang_vers_premier_max(x) + 64;
     return b >= 9.2e18 ? static_cast<u64>(std::numeric_limits<std::int64_t>::max()) : static_cast<u64>(b);
-}
-
-// The entry whose first byte is b[q]: its value, or -1 when it is not 1 to
-// 19 digits of a 64-bit value ended by white space or by the end of the file;
-// e is left behind its last byte.
-inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof,
-                                                              std::size_t& e) {
-    if (q + 24 <= n) {
-        // The 24 bytes hold 19 digits and the byte behind them, or show a
-        // 20th digit.
-        u64 v;
-        const unsigned k = texte::lire_24(b + q, v);
-        e = q + k;
-        if (k == 0 || k > texte::kChiffresMax || !blanc(b[e])) return -1;
-        if (k == 19 && (v < 1000000000000000000ull || v > static_cast<u64>(std::numeric_limits<std::int64_t>::max())))
-            return -1;
-        return static_cast<std::int64_t>(v);
-    }
-    u64 v = 0;
-    std::size_t d = q;
-    while (d < n && texte::chiffre(b[d]) && d - q < 20) {
-        v = v * 10 + static_cast<unsigned>(b[d] - '0');
-        ++d;
-    }
-    e = d;
-    std::size_t k = d - q;
-    if (k == 0 || k > 19) return -1;
-    if (d < n ? !blanc(b[d]) : !eof) return -1;
-    if (k == 19 && (v < 1000000000000000000ull || v > static_cast<u64>(std::numeric_limits<std::int64_t>::max())))
-        return -1;
-    return static_cast<std::int64_t>(v);
 }
 
 struct Morceau {
@@ -157,33 +102,11 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     m.q0 = q;
     // The words that start in [q0, lim): a byte that is not white space
     // behind one that is, or at q0 itself.
-    std::size_t dernier = n;
-    std::int64_t jetons = 0;
-    const std::size_t fin = std::min(lim, n);
-    bool avant_blanc = true;
-#if defined(__SSE2__)
-    for (; q + 16 <= fin; q += 16) {
-        const unsigned bl = blancs16(b + q);
-        const unsigned debuts = ~bl & ((bl << 1) | (avant_blanc ? 1u : 0u)) & 0xFFFFu;
-        if (debuts != 0) {
-            jetons += bits16(debuts);
-            dernier = q + static_cast<std::size_t>(std::bit_width(debuts)) - 1;
-        }
-        avant_blanc = (bl >> 15) != 0;
-    }
-#endif
-    for (; q < fin; ++q) {
-        const bool bl = blanc(b[q]);
-        if (!bl && avant_blanc) {
-            ++jetons;
-            dernier = q;
-        }
-        avant_blanc = bl;
-    }
-    m.jetons = jetons;
-    if (jetons > 0) {
+    const analyse::Mots mots = analyse::compter_mots(b, q, std::min(lim, n), true);
+    m.jetons = mots.nombre;
+    if (mots.nombre > 0) {
         std::size_t e;
-        m.dernier = lire_entree(b, dernier, n, m.eof, e);
+        m.dernier = analyse::lire_entree(b, mots.dernier, n, m.eof, e);
     }
 }
 
@@ -203,24 +126,44 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     const std::int64_t prendre = m.prendre;
     const u64* premiers = nullptr;
     std::size_t ip = 0, np = 0;
-    std::size_t q = m.q0, e = 0, fin = 0;
+    // The entries are parsed a batch at a time into v, then each is checked
+    // against the next prime; the batch stays in the first-level cache.
+    constexpr std::size_t kParLot = 512;
+    std::int64_t v[kParLot];
+    std::size_t q = m.q0, fin = 0;
     std::int64_t k = 0, valeur = 0;
-    for (; k < prendre; ++k) {
-        while (q < n && blanc(b[q])) ++q;
-        std::int64_t x = lire_entree(b, q, n, eof, e);
-        if (x < 0) break;
-        if (ip == np) {
-            it.generate_next_primes();
-            premiers = it.primes_;
-            np = it.size_;
-            ip = 0;
-            if (np == 0) break;
+    while (k < prendre) {
+        const std::size_t voulu = static_cast<std::size_t>(std::min<std::int64_t>(kParLot, prendre - k));
+        const analyse::Lues l = analyse::lire_entrees(b, q, n, eof, v, voulu);
+        std::size_t j = 0;
+        for (; j < l.nombre; ++j) {
+            if (ip == np) {
+                it.generate_next_primes();
+                premiers = it.primes_;
+                np = it.size_;
+                ip = 0;
+                if (np == 0) break;
+            }
+            if (static_cast<u64>(v[j]) != premiers[ip]) break;
+            ++ip;
         }
-        if (static_cast<u64>(x) != premiers[ip++]) break;
-        if (dest) dest[k] = x;
-        valeur = x;
-        q = e;
-        fin = e;
+        if (dest && j > 0) std::memcpy(dest + k, v, j * sizeof v[0]);
+        k += static_cast<std::int64_t>(j);
+        if (j < l.nombre) {
+            // The j entries before the one that is not the prime of its
+            // rank stand; where they end is found again.
+            if (j > 0) {
+                fin = analyse::lire_entrees(b, q, n, eof, v, j).fin;
+                valeur = v[j - 1];
+            }
+            break;
+        }
+        if (j > 0) {
+            fin = l.fin;
+            valeur = v[j - 1];
+        }
+        if (l.nombre < voulu) break;
+        q = l.fin;
     }
     m.bons = k;
     if (k > 0) {
