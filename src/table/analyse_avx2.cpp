@@ -60,13 +60,14 @@ CIBLE inline u64 valeur16(__m128i y) {
     return haut * 100000000 + bas;
 }
 
-// The value of the d digits at b (1 <= d <= 19), x holding the 32 bytes
-// there: up to 16 of them moved to the end of 16 bytes, zeros before them;
-// the first d - 16 of more taken apart.
-CIBLE inline u64 valeur(const char* b, __m256i x, unsigned d) {
+// The value of the d digits at b (1 <= d <= 19): up to 16 of them moved to
+// the end of 16 bytes, zeros before them; the first d - 16 of more taken
+// apart. The 16 bytes at b, and those before the end of the digits, may be
+// read.
+CIBLE inline u64 valeur(const char* b, unsigned d) {
     const __m128i zero = _mm_set1_epi8('0');
     if (d <= 16) {
-        const __m128i y = _mm_sub_epi8(_mm256_castsi256_si128(x), zero);
+        const __m128i y = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), zero);
         // Byte i takes digit i - (16 - d); a negative index makes it 0.
         const __m128i rang = _mm_add_epi8(_mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
                                           _mm_set1_epi8(static_cast<char>(d - 16)));
@@ -76,6 +77,11 @@ CIBLE inline u64 valeur(const char* b, __m256i x, unsigned d) {
     for (unsigned i = 0; i < d - 16; ++i) tete = tete * 10 + static_cast<unsigned>(b[i] - '0');
     const __m128i y = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + d - 16)), zero);
     return tete * 10000000000000000ull + valeur16(y);
+}
+
+// The digits of the 64 bytes at b, bit i for b[i].
+CIBLE inline u64 chiffres64(const char* b) {
+    return static_cast<u64>(chiffres32(charger32(b))) | (static_cast<u64>(chiffres32(charger32(b + 32))) << 32);
 }
 
 }  // namespace
@@ -101,28 +107,38 @@ CIBLE Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, s
     constexpr u64 kMax = static_cast<u64>(std::numeric_limits<std::int64_t>::max());
     Lues r;
     r.fin = q;
-    // The words that start in a block of 64 bytes, in order; each is read
-    // from the 32 bytes at its start, so the blocks stop 96 bytes before
-    // the end of the buffer. The first one may start at q itself.
+    // The words that start in a block of 64 bytes, in order. The masks of
+    // the block behind it say where a word that runs over the block's end
+    // ends, and the digits of a word are read from the 16 bytes at its start
+    // or before its end: the blocks stop 128 bytes before the end of the
+    // buffer. The first word may start at q itself.
     u64 retenue = 1;
     std::size_t c = q;
-    for (; c + 96 <= n; c += 64) {
-        const u64 bl = blancs64(b + c);
-        u64 debuts = ~bl & ((bl << 1) | retenue);
-        retenue = bl >> 63;
-        while (debuts != 0) {
-            if (r.nombre == max) return r;
-            const std::size_t p = c + static_cast<std::size_t>(__builtin_ctzll(debuts));
-            debuts = _blsr_u64(debuts);
-            const __m256i x = charger32(b + p);
-            // 1 to 19 digits, then white space; anything else is the
-            // scalar way's to judge.
-            const unsigned d = static_cast<unsigned>(__builtin_ctz(~chiffres32(x) | 0x80000000u));
-            if (d == 0 || d > texte::kChiffresMax || ((blancs32(x) >> d) & 1) == 0) goto reste;
-            const u64 v = valeur(b + p, x, d);
-            if (d == texte::kChiffresMax && (v < 1000000000000000000ull || v > kMax)) goto reste;
-            out[r.nombre++] = static_cast<std::int64_t>(v);
-            r.fin = p + d;
+    if (c + 128 <= n) {
+        u64 bl = blancs64(b + c), ch = chiffres64(b + c);
+        for (; c + 128 <= n; c += 64) {
+            const u64 bl2 = blancs64(b + c + 64), ch2 = chiffres64(b + c + 64);
+            const u128 blancs = (static_cast<u128>(bl2) << 64) | bl;
+            const u128 chiffres = (static_cast<u128>(ch2) << 64) | ch;
+            u64 debuts = ~bl & ((bl << 1) | retenue);
+            retenue = bl >> 63;
+            while (debuts != 0) {
+                if (r.nombre == max) return r;
+                const unsigned i = static_cast<unsigned>(__builtin_ctzll(debuts));
+                debuts = _blsr_u64(debuts);
+                // 1 to 19 digits, then white space; anything else is the
+                // scalar way's to judge.
+                const u64 suite = ~static_cast<u64>(chiffres >> i);
+                const unsigned d = static_cast<unsigned>(__builtin_ctzll(suite | (1ull << 63)));
+                if (d == 0 || d > texte::kChiffresMax || !static_cast<bool>((blancs >> (i + d)) & 1)) goto reste;
+                const std::size_t p = c + i;
+                const u64 v = valeur(b + p, d);
+                if (d == texte::kChiffresMax && (v < 1000000000000000000ull || v > kMax)) goto reste;
+                out[r.nombre++] = static_cast<std::int64_t>(v);
+                r.fin = p + d;
+            }
+            bl = bl2;
+            ch = ch2;
         }
     }
 reste:
