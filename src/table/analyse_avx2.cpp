@@ -60,6 +60,18 @@ CIBLE inline u64 valeur16(__m128i y) {
     return haut * 100000000 + bas;
 }
 
+// For d from 0 to 16, the shuffle that moves the first d of 16 bytes to
+// the end, zeros before them: byte i takes byte i - (16 - d), none when
+// that is negative (an index with its high bit set).
+struct Decalages {
+    alignas(16) signed char m[17][16];
+    constexpr Decalages() : m{} {
+        for (int d = 0; d <= 16; ++d)
+            for (int i = 0; i < 16; ++i) m[d][i] = static_cast<signed char>(i - (16 - d) < 0 ? -1 : i - (16 - d));
+    }
+};
+constexpr Decalages kDecalages;
+
 // The value of the d digits at b (1 <= d <= 19): up to 16 of them moved to
 // the end of 16 bytes, zeros before them; the first d - 16 of more taken
 // apart. The 16 bytes at b, and those before the end of the digits, may be
@@ -68,9 +80,7 @@ CIBLE inline u64 valeur(const char* b, unsigned d) {
     const __m128i zero = _mm_set1_epi8('0');
     if (d <= 16) {
         const __m128i y = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), zero);
-        // Byte i takes digit i - (16 - d); a negative index makes it 0.
-        const __m128i rang = _mm_add_epi8(_mm_set_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-                                          _mm_set1_epi8(static_cast<char>(d - 16)));
+        const __m128i rang = _mm_load_si128(reinterpret_cast<const __m128i*>(kDecalages.m[d]));
         return valeur16(_mm_shuffle_epi8(y, rang));
     }
     u64 tete = 0;
@@ -118,19 +128,20 @@ CIBLE Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, s
         u64 bl = blancs64(b + c), ch = chiffres64(b + c);
         for (; c + 128 <= n; c += 64) {
             const u64 bl2 = blancs64(b + c + 64), ch2 = chiffres64(b + c + 64);
-            const u128 blancs = (static_cast<u128>(bl2) << 64) | bl;
-            const u128 chiffres = (static_cast<u128>(ch2) << 64) | ch;
             u64 debuts = ~bl & ((bl << 1) | retenue);
             retenue = bl >> 63;
             while (debuts != 0) {
                 if (r.nombre == max) return r;
                 const unsigned i = static_cast<unsigned>(__builtin_ctzll(debuts));
                 debuts = _blsr_u64(debuts);
+                // The masks from byte i on, the next block's bits behind
+                // (a shift by 64 - i in two steps, as i may be 0).
+                const u64 chiffres = (ch >> i) | ((ch2 << 1) << (63 - i));
+                const u64 blancs = (bl >> i) | ((bl2 << 1) << (63 - i));
                 // 1 to 19 digits, then white space; anything else is the
                 // scalar way's to judge.
-                const u64 suite = ~static_cast<u64>(chiffres >> i);
-                const unsigned d = static_cast<unsigned>(__builtin_ctzll(suite | (1ull << 63)));
-                if (d == 0 || d > texte::kChiffresMax || !static_cast<bool>((blancs >> (i + d)) & 1)) goto reste;
+                const unsigned d = static_cast<unsigned>(__builtin_ctzll(~chiffres | (1ull << 63)));
+                if (d == 0 || d > texte::kChiffresMax || ((blancs >> d) & 1) == 0) goto reste;
                 const std::size_t p = c + i;
                 const u64 v = valeur(b + p, d);
                 if (d == texte::kChiffresMax && (v < 1000000000000000000ull || v > kMax)) goto reste;
