@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../src/concat/recherche.h"
+#include "recherche.h"
 #include "banc.h"
 #include "etat.h"
 #include "sortie.h"
@@ -22,9 +22,10 @@ double une_fois(int choix, const std::string& reponses, bool rapide) {
         amener_table(d, 2);
         repondre(reponses);
         premiers::choix0 = choix;
-        premiers::recherche_rapide = rapide;
+        premiers::ReglagesRecherche r;
+        r.recherche_rapide = rapide;
         auto t0 = horloge::now();
-        premiers::Nconcat();
+        premiers::Nconcat(r);
         premiers::sortie.vider();
         return secondes_depuis(t0);
     });

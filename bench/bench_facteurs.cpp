@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "banc.h"
-#include "../src/factor/factorisation.h"
+#include "factorisation.h"
 #include "etat.h"
 #include "sortie.h"
 

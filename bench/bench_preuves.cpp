@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "banc.h"
-#include "../src/factor/factorisation.h"
+#include "factorisation.h"
 
 namespace {
 

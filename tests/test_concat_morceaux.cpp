@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/concat/recherche.h"
+#include "recherche.h"
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"
@@ -48,10 +48,10 @@ struct Depart {
     long premiers = 0;
 };
 
-// Runs the searches (the choice, then the answers: bounds and mode) in a
-// fresh folder, in a child process: the engine keeps what it knows of its
-// files for the whole run of a process.
-Trace chercher(bool rapide, const Depart& d, const std::vector<std::pair<int, std::string>>& recherches) {
+// Runs the searches (the choice, then the answers: bounds and mode) with the
+// settings r in a fresh folder, in a child process: the engine keeps what it
+// knows of its files for the whole run of a process.
+Trace chercher(const premiers::ReglagesRecherche& r, const Depart& d, const std::vector<std::pair<int, std::string>>& recherches) {
     const std::string dossier = dossier_temporaire();
     pid_t pid = fork();
     if (pid == 0) {
@@ -62,11 +62,10 @@ Trace chercher(bool rapide, const Depart& d, const std::vector<std::pair<int, st
         }
         premiers::initialiser_fichiers();
         premiers::initialiser_table();
-        premiers::recherche_rapide = rapide;
         std::string sortie;
         for (const auto& [choix, reponses] : recherches) {
             premiers::choix0 = choix;
-            sortie += avec_entree(reponses, [] { premiers::Nconcat(); });
+            sortie += avec_entree(reponses, [&] { premiers::Nconcat(r); });
         }
         std::ostringstream o;
         o << premiers::np << " " << premiers::npmax << " " << premiers::Npremmax << " " << premiers::NN << " "
@@ -88,10 +87,14 @@ Trace chercher(bool rapide, const Depart& d, const std::vector<std::pair<int, st
     return t;
 }
 
-void comparer(const Depart& d, const std::vector<std::pair<int, std::string>>& recherches,
-              const std::string& quoi) {
-    Trace ref = chercher(false, d, recherches);
-    Trace vite = chercher(true, d, recherches);
+// The searches by chunks with the settings r against the same searches one
+// number at a time.
+void comparer(const premiers::ReglagesRecherche& r, const Depart& d,
+              const std::vector<std::pair<int, std::string>>& recherches, const std::string& quoi) {
+    premiers::ReglagesRecherche un_a_un;
+    un_a_un.recherche_rapide = false;
+    Trace ref = chercher(un_a_un, d, recherches);
+    Trace vite = chercher(r, d, recherches);
     EXPECT_TRUE(vite == ref) << quoi << "\n  par morceaux : " << vite << "\n  un a un :      " << ref;
     if (vite.sortie != ref.sortie) {
         std::size_t q = 0;
@@ -102,22 +105,16 @@ void comparer(const Depart& d, const std::vector<std::pair<int, std::string>>& r
     }
 }
 
-// Chunk size and sieve ceiling for one test, put back afterwards.
-struct Reglage {
-    Reglage(std::uint64_t morceau, std::uint64_t plafond, bool lot = true)
-        : m0(premiers::taille_morceau), p0(premiers::plafond_crible), l0(premiers::tests_en_lot) {
-        premiers::taille_morceau = morceau;
-        premiers::plafond_crible = plafond;
-        premiers::tests_en_lot = lot;
-    }
-    ~Reglage() {
-        premiers::taille_morceau = m0;
-        premiers::plafond_crible = p0;
-        premiers::tests_en_lot = l0;
-    }
-    std::uint64_t m0, p0;
-    bool l0;
-};
+// The search by chunks of the given size, its sieve ending at plafond.
+premiers::ReglagesRecherche reglage(std::uint64_t morceau, std::uint64_t plafond, bool lot = true,
+                                    bool grouper = false) {
+    premiers::ReglagesRecherche r;
+    r.taille_morceau = morceau;
+    r.plafond_crible = plafond;
+    r.tests_en_lot = lot;
+    r.tout_grouper = grouper;
+    return r;
+}
 
 const std::vector<std::pair<std::string, std::string>> kIntervalles = {
     {"1", "1"},        {"2", "2"},        {"9", "11"},          {"1", "30"},
@@ -128,11 +125,11 @@ const std::vector<std::pair<std::string, std::string>> kIntervalles = {
 
 // Every interval, both choices, both display modes, one search per process
 // state, from fresh files and from files holding many primes.
-void tout_comparer(const Depart& d, const std::string& quoi) {
+void tout_comparer(const premiers::ReglagesRecherche& r, const Depart& d, const std::string& quoi) {
     for (const auto& [bas, haut] : kIntervalles)
         for (int choix : {2, 3})
             for (int mode : {0, 1})
-                comparer(d, {{choix, bas + " " + haut + " " + std::to_string(mode)}},
+                comparer(r, d, {{choix, bas + " " + haut + " " + std::to_string(mode)}},
                          quoi + " choix " + std::to_string(choix) + " de " + bas + " a " + haut +
                              (mode ? " effectif" : " liste"));
 }
@@ -142,70 +139,66 @@ void tout_comparer(const Depart& d, const std::string& quoi) {
 // Chunks of a few numbers put their boundaries everywhere: inside runs of
 // numbers sharing a prefix, at digit-count changes, at leading-zero pieces.
 TEST(Morceaux, PetitsMorceauxFichiersNeufs) {
-    Reglage r(7, 1ull << 36);
-    tout_comparer({}, "morceaux de 7, fichiers neufs,");
+    const auto r = reglage(7, 1ull << 36);
+    tout_comparer(r, {}, "morceaux de 7, fichiers neufs,");
 }
 
 TEST(Morceaux, GrandsMorceauxFichiersPleins) {
-    Reglage r(1 << 16, 1ull << 36);
-    tout_comparer({20000}, "morceaux de 65536, 20000 premiers,");
+    const auto r = reglage(1 << 16, 1ull << 36);
+    tout_comparer(r, {20000}, "morceaux de 65536, 20000 premiers,");
 }
 
 TEST(Morceaux, MorceauxMoyensPeuDePremiers) {
-    Reglage r(100, 1ull << 36);
-    tout_comparer({40}, "morceaux de 100, 40 premiers,");
+    const auto r = reglage(100, 1ull << 36);
+    tout_comparer(r, {40}, "morceaux de 100, 40 premiers,");
 }
 
 // The prime tests that bring primes into the table made one by one between
 // the entries, as where memory is short.
 TEST(Morceaux, TestsUnParUn) {
-    Reglage r(100, 1ull << 36, false);
-    tout_comparer({}, "un par un, fichiers neufs,");
-    tout_comparer({40}, "un par un, 40 premiers,");
+    const auto r = reglage(100, 1ull << 36, false);
+    tout_comparer(r, {}, "un par un, fichiers neufs,");
+    tout_comparer(r, {40}, "un par un, 40 premiers,");
 }
 
 // Pieces beyond the sieve are tested one by one: a sieve ending at 1000
 // leaves most of them to that test.
 TEST(Morceaux, PiecesAuDelaDuCrible) {
-    Reglage r(64, 1000);
-    tout_comparer({}, "crible jusqu'a 1000,");
-    comparer({}, {{2, "123456789012 123456789912 0"}}, "12 chiffres, liste");
-    comparer({}, {{3, "123456789012 123456790912 1"}}, "12 chiffres, choix 3 effectif");
+    const auto r = reglage(64, 1000);
+    tout_comparer(r, {}, "crible jusqu'a 1000,");
+    comparer(r, {}, {{2, "123456789012 123456789912 0"}}, "12 chiffres, liste");
+    comparer(r, {}, {{3, "123456789012 123456790912 1"}}, "12 chiffres, choix 3 effectif");
 }
 
 // A narrow search far from 0: the sieve stops short of its numbers, each
 // chunk sieving its own in a window, here across a change of digit count.
 TEST(Morceaux, FenetresLoinDeZero) {
-    Reglage r(64, 1ull << 36);
+    const auto r = reglage(64, 1ull << 36);
     for (int choix : {2, 3})
         for (int mode : {0, 1})
-            comparer({}, {{choix, "999999999900 1000000000100 " + std::to_string(mode)}},
+            comparer(r, {}, {{choix, "999999999900 1000000000100 " + std::to_string(mode)}},
                      "autour de 10^12, choix " + std::to_string(choix) + (mode ? " effectif" : " liste"));
-    comparer({}, {{2, "20000000 20000300 0"}, {3, "20000000 20000300 0"}}, "20000000, deux recherches");
+    comparer(r, {}, {{2, "20000000 20000300 0"}, {3, "20000000 20000300 0"}}, "20000000, deux recherches");
     // Beyond 2^46 each number is tested on its own.
-    comparer({}, {{2, "99999999999990 100000000000040 0"}, {3, "100000000000000 100000000000200 1"}},
+    comparer(r, {}, {{2, "99999999999990 100000000000040 0"}, {3, "100000000000000 100000000000200 1"}},
              "autour de 10^14");
 }
 
 // Every chunk in flight merged at once: the tests of many chunks bring the
 // table in one engine run before their entries are written.
 TEST(Morceaux, MorceauxFusionnesEnsemble) {
-    Reglage r(7, 1ull << 36);
-    premiers::tout_grouper = true;
-    tout_comparer({}, "morceaux de 7 fusionnes ensemble, fichiers neufs,");
-    tout_comparer({40}, "morceaux de 7 fusionnes ensemble, 40 premiers,");
-    premiers::tout_grouper = false;
+    const auto r = reglage(7, 1ull << 36, true, true);
+    tout_comparer(r, {}, "morceaux de 7 fusionnes ensemble, fichiers neufs,");
+    tout_comparer(r, {40}, "morceaux de 7 fusionnes ensemble, 40 premiers,");
 }
 
 // Several searches one after another in one run: each starts from the table
 // and the files the previous ones left.
 TEST(Morceaux, RecherchesSuccessives) {
-    Reglage r(50, 1ull << 36);
+    const auto r = reglage(50, 1ull << 36);
     const std::vector<std::pair<int, std::string>> suite = {
         {3, "1 500 0"}, {2, "100000 100300 1"}, {2, "1 20000 0"}, {3, "4000000 4000500 0"}, {2, "30 40 1"}};
-    comparer({}, suite, "suite, fichiers neufs");
-    comparer({300}, suite, "suite, 300 premiers");
-    premiers::tests_en_lot = false;
-    comparer({300}, suite, "suite un par un, 300 premiers");
-    premiers::tests_en_lot = true;
+    comparer(r, {}, suite, "suite, fichiers neufs");
+    comparer(r, {300}, suite, "suite, 300 premiers");
+    comparer(reglage(50, 1ull << 36, false), {300}, suite, "suite un par un, 300 premiers");
 }

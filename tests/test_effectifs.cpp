@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "../src/concat/decoupe.h"
-#include "../src/concat/recherche.h"
+#include "decoupe.h"
+#include "recherche.h"
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"
@@ -34,9 +34,10 @@ std::int64_t compter_depuis(std::int64_t depart, int choix, const char* bas, con
     premiers::fin = NTL::conv<NTL::ZZ>(haut);
     premiers::P1 = premiers::fin;
     premiers::creer_tables(premiers::nombre_chiffres());
-    premiers::recherche_rapide = rapide;
+    premiers::ReglagesRecherche r;
+    r.recherche_rapide = rapide;
     premiers::w2 = depart;
-    premiers::examiner_intervalle(choix == 3 ? 2 : 1, choix == 3 ? 2 : 1);
+    premiers::examiner_intervalle(choix == 3 ? 2 : 1, choix == 3 ? 2 : 1, r);
     premiers::liberer_tables();
     return premiers::w2;
 }

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../src/factor/courbes.h"
+#include "courbes.h"
 #include "decomposition.h"
 
 using namespace essai;

@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../src/concat/crible_pieces.h"
+#include "bibliotheques.h"
+#include "crible_pieces.h"
 #include "commun.h"
 #include "parallele.h"
 #include "tableau.h"
@@ -152,4 +153,16 @@ TEST(CriblePieces, UneFenetreLoinDuCrible) {
     // pi(10^12 + 10^5) - pi(10^12), from the first prime of the window on.
     EXPECT_GT(premiers, 3000u);
     EXPECT_LT(premiers, 4300u);
+}
+
+// The smallest factor of a word, as the search and the listing between two
+// bounds take it: squares of primes, primes, factors on either side of 2^32.
+TEST(FacteurDUnMot, LePlusPetitFacteurPremier) {
+    struct Cas {
+        std::uint64_t v, p;
+    };
+    for (Cas c : {Cas{1, 1}, Cas{2, 2}, Cas{4, 2}, Cas{9, 3}, Cas{35, 5}, Cas{1000003ull * 1000033ull, 1000003},
+                  Cas{4294967291ull * 4294967279ull, 4294967279ull}, Cas{2305843009213693951ull, 2305843009213693951ull},
+                  Cas{3ull * 6148914691236517205ull, 3}, Cas{18446744073709551557ull, 18446744073709551557ull}})
+        EXPECT_EQ(flint_plus_petit_facteur(c.v), c.p) << c.v;
 }

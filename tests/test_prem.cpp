@@ -9,7 +9,7 @@
 #include "commun.h"
 #include "etat.h"
 #include "moteur.h"
-#include "../src/table/prem.h"
+#include "prem.h"
 
 using namespace essai;
 using namespace premiers;

@@ -12,7 +12,9 @@
 
 namespace premiers {
 
-int Nconcat() {
+int Nconcat() { return Nconcat(ReglagesRecherche{}); }
+
+int Nconcat(const ReglagesRecherche& reglages) {
     debu = 1;
     fin = 0;
     while (debu > fin) {
@@ -46,7 +48,7 @@ int Nconcat() {
     const int seuil = compter == 1 ? voulu : 0;
     w2 = 0;
     progres_debut("nombre", fin);
-    examiner_intervalle(seuil, voulu);
+    examiner_intervalle(seuil, voulu, reglages);
     liberer_tables();
 
     sortie << " \n \n \t Il y a  " << w2 << "  nombres ";

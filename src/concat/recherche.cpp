@@ -21,6 +21,7 @@
 
 #include <primesieve.hpp>
 
+#include "bibliotheques.h"
 #include "decoupe.h"
 #include "effectifs.h"
 #include "etat.h"
@@ -32,12 +33,6 @@
 #include "voie.h"
 
 namespace premiers {
-
-bool recherche_rapide = true;
-std::uint64_t taille_morceau = 1 << 16;
-std::uint64_t plafond_crible = 1ull << 34;
-bool tests_en_lot = true;
-bool tout_grouper = false;
 
 namespace {
 
@@ -127,11 +122,7 @@ u64 atteinte(u64 v, bool premier, u64 pmax) {
     if (v < 4 || static_cast<u128>(v) < static_cast<u128>(pmax) * pmax) return 0;
     if (premier) return n_nextprime(n_sqrt(v), 1);
     if (facteur_tenu(v)) return 0;
-    n_factor_t f;
-    n_factor_init(&f);
-    n_factor(&f, v, 1);
-    u64 pf = f.p[0];
-    for (int q = 1; q < f.num; ++q) pf = std::min<u64>(pf, f.p[q]);
+    u64 pf = flint_plus_petit_facteur(v);
     return pf > pmax ? pf : 0;
 }
 
@@ -305,8 +296,9 @@ void fusionner_un_a_un(const Morceau& m) {
 // one raises the next one's square; one prime test of its square then brings
 // the table to it in one engine run, with the same primes and files as one
 // run per test, before their entries are written. Where the memory left might
-// not hold that table, each chunk goes its own way, its tests one by one.
-void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
+// not hold that table, or when tests_en_lot is false, each chunk goes its own
+// way, its tests one by one.
+void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes, bool tests_en_lot) {
     u64 pmax = static_cast<u64>(Npremmax);
     std::vector<u64> atteints;
     // In the library way the table is left as it is: the entries alone.
@@ -344,9 +336,9 @@ void fusionner(Case* const* g, std::size_t n, std::int64_t& gardes) {
     }
 }
 
-void par_morceaux(u64 a, u64 z) {
+void par_morceaux(u64 a, u64 z, const ReglagesRecherche& reglages) {
     const unsigned nt = coeurs();
-    CriblePieces crible(std::min<u64>(plafond_crible, z + 1));
+    CriblePieces crible(std::min<u64>(reglages.plafond_crible, z + 1));
     std::int64_t gardes = w2;
     // A few chunks per thread in flight: the memory stays that of those chunks
     // whatever the width of the range.
@@ -358,7 +350,7 @@ void par_morceaux(u64 a, u64 z) {
     Atelier atelier(nt, choix0, compter == 1);
     // Count-only chunks hold no entries: four times as many numbers each
     // keep the merges few beside the workers.
-    const u64 taille = std::max<u64>(1, compter == 1 ? 4 * taille_morceau : taille_morceau);
+    const u64 taille = std::max<u64>(1, compter == 1 ? 4 * reglages.taille_morceau : reglages.taille_morceau);
     u64 prochain = a, confies = 0, fusionnes = 0;
     bool reste = true;
     std::vector<Case*> groupe;
@@ -402,7 +394,7 @@ void par_morceaux(u64 a, u64 z) {
         bool signal_vu = false;
         for (u64 q = fusionnes + 1; q < confies; ++q) {
             Case& d = anneau[q % R];
-            if (tout_grouper && !atelier.attendre(d)) {
+            if (reglages.tout_grouper && !atelier.attendre(d)) {
                 signal_vu = true;
                 break;
             }
@@ -412,7 +404,7 @@ void par_morceaux(u64 a, u64 z) {
             groupe.push_back(&d);
         }
         if (signal_vu) continue;
-        fusionner(groupe.data(), groupe.size(), gardes);
+        fusionner(groupe.data(), groupe.size(), gardes, reglages.tests_en_lot);
         progres(static_cast<std::int64_t>(groupe.back()->m.b));
         fusionnes += groupe.size();
     }
@@ -421,13 +413,13 @@ void par_morceaux(u64 a, u64 z) {
 
 }  // namespace
 
-void examiner_intervalle(int seuil, int voulu) {
+void examiner_intervalle(int seuil, int voulu, const ReglagesRecherche& reglages) {
     VoieDesTests voie(voie_de_la_recherche());
     const ZZ borne = NTL::conv<ZZ>(static_cast<unsigned long>(kFinRapide));
-    if (recherche_rapide && debu < borne) {
+    if (reglages.recherche_rapide && debu < borne) {
         u64 depart = NTL::conv<unsigned long>(debu);
         u64 z = fin < borne ? NTL::conv<unsigned long>(fin) : kFinRapide - 1;
-        par_morceaux(depart, z);
+        par_morceaux(depart, z, reglages);
         debu = NTL::conv<ZZ>(static_cast<unsigned long>(z));
         debu += 1;
     }

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "../factor/bibliotheques.h"
-#include "../factor/factorisation.h"
-#include "../factor/verdicts.h"
+#include "bibliotheques.h"
+#include "factorisation.h"
+#include "verdicts.h"
 #include "etat.h"
 #include "moteur.h"
 #include "progres.h"
@@ -146,11 +146,7 @@ public:
         if (NumBits(x) <= 64) {
             u64 v = NTL::conv<unsigned long>(x);
             if (n_is_prime(v)) return true;
-            n_factor_t f;
-            n_factor_init(&f);
-            n_factor(&f, v, 1);
-            u64 pf = f.p[0];
-            for (int q = 1; q < f.num; ++q) pf = std::min<u64>(pf, f.p[q]);
+            u64 pf = flint_plus_petit_facteur(v);
             return !portee.facteur_dedans(NTL::conv<ZZ>(static_cast<unsigned long>(pf)));
         }
         // Most composites have a small factor.

@@ -1,8 +1,11 @@
-// FLINT's factorization (quadratic sieve on several threads), proven
-// primality test and elliptic curve method, for numbers held as decimal strings.
+// FLINT's factorization (quadratic sieve on several threads), proven primality
+// test and elliptic curve method for numbers held in decimal; a word's factors.
 #include <flint/flint.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_factor.h>
+#include <flint/ulong_extras.h>
+
+#include <algorithm>
 
 #include "bibliotheques.h"
 
@@ -46,6 +49,15 @@ int flint_premier(const std::string& n) {
 
 bool flint_probable(const std::string& n) {
     return fmpz_is_probabprime(Entier(n).v);
+}
+
+std::uint64_t flint_plus_petit_facteur(std::uint64_t v) {
+    n_factor_t f;
+    n_factor_init(&f);
+    n_factor(&f, v, 1);
+    std::uint64_t p = v;
+    for (int q = 0; q < f.num; ++q) p = std::min<std::uint64_t>(p, f.p[q]);
+    return p;
 }
 
 long flint_puissance(const std::string& n, std::string& racine) {

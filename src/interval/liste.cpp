@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bibliotheques.h"
 #include "entiers.h"
 #include "etat.h"
 #include "lanceur.h"
@@ -121,12 +122,7 @@ std::int64_t plus_petit_facteur(std::int64_t c) {
     if (n_is_prime(n)) return c;
     for (u64 q = 3; q < 256; q += 2)
         if (n % q == 0) return static_cast<std::int64_t>(q);
-    n_factor_t f;
-    n_factor_init(&f);
-    n_factor(&f, n, 1);
-    u64 q = n;
-    for (int e = 0; e < f.num; ++e) q = std::min<u64>(q, f.p[e]);
-    return static_cast<std::int64_t>(q);
+    return static_cast<std::int64_t>(flint_plus_petit_facteur(n));
 }
 
 Arret arret(std::int64_t c, std::int64_t rs) {

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "decimal.h"
 #include "edition.h"
 #include "lanceur.h"
 
@@ -93,12 +93,6 @@ NTL::ZZ mesure_courante() {
     if (!mesure) return NTL::conv<NTL::ZZ>(static_cast<long>(rang));
     if (fait_grand) return *fait_grand;
     return NTL::conv<NTL::ZZ>(static_cast<long>(fait));
-}
-
-std::string texte(const NTL::ZZ& z) {
-    std::ostringstream o;
-    o << z;
-    return o.str();
 }
 
 // Units per second between a start and now, as a whole number.

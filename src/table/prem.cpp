@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "../factor/factorisation.h"
-#include "../factor/verdicts.h"
+#include "factorisation.h"
+#include "verdicts.h"
 #include "etat.h"
 #include "moteur.h"
 

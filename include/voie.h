@@ -4,7 +4,7 @@
 
 #include <NTL/ZZ.h>
 
-#include "../table/prem.h"
+#include "prem.h"
 
 namespace premiers {
 

@@ -32,6 +32,9 @@ int flint_premier(const std::string& n);
 // A probable-prime test (BPSW): false proves n composite, true does not
 // prove it prime.
 bool flint_probable(const std::string& n);
+// The smallest prime factor of a word v >= 2 by FLINT's factorization (its
+// factors proven prime); v itself when v < 2.
+std::uint64_t flint_plus_petit_facteur(std::uint64_t v);
 // A k >= 2 such that n >= 2 is a k-th power (not always the largest), its
 // root in racine; 0 when n is no perfect power.
 long flint_puissance(const std::string& n, std::string& racine);

@@ -5,8 +5,9 @@
 #include <NTL/ZZ.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "decimal.h"
 
 namespace premiers {
 
@@ -14,10 +15,6 @@ struct Facteur {
     NTL::ZZ p;  // a proven prime
     long e;
 };
-// A big integer in decimal, as the libraries take it, and back.
-std::string texte(const NTL::ZZ& x);
-NTL::ZZ nombre(const std::string& s);
-
 // Ascending primes, each once.
 using Facteurs = std::vector<Facteur>;
 
