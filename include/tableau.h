@@ -43,9 +43,6 @@ public:
         }
     }
 
-    // Slots the mapping holds already, the size and those behind it.
-    std::int64_t capacite() const { return static_cast<std::int64_t>(cap_); }
-
     // How many more slots the memory the process can still have would hold.
     std::int64_t place() const;
 

@@ -2,9 +2,7 @@
 // counted, then parsed and checked against the primes of their ranks.
 #include "chargement.h"
 
-
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -33,7 +30,6 @@
 namespace premiers {
 
 namespace {
-
 
 // A piece owns the entries whose first byte lies in it; the one that runs
 // over its end is read from the bytes behind it. A valid entry has at most
@@ -173,17 +169,6 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     }
 }
 
-// The pages wholly within [de, a) made ready for writing, where the system
-// can do it; elsewhere they are left to their first touch.
-void preparer_pages(char* de, char* a) {
-    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t d = (reinterpret_cast<std::uintptr_t>(de) + page - 1) / page * page;
-    const std::uintptr_t f = reinterpret_cast<std::uintptr_t>(a) / page * page;
-#if defined(MADV_POPULATE_WRITE)
-    if (f > d) ::madvise(reinterpret_cast<void*>(d), f - d, MADV_POPULATE_WRITE);
-#endif
-}
-
 // The machine's cores, at most 64: they bound the pieces of a stretch and
 // the stretch itself.
 int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
@@ -267,29 +252,9 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     }
     // Memory too short for the pieces' buffers or for the sieve beside them
     // stops the load as a table without room does: nothing taken.
-    // Meanwhile one thread makes ready the table's pages that the entries
-    // will likely fill, within the room the table has already: the kernel
-    // clears them faster for one thread than when every thread faults at
-    // once, as each fills its part.
-    int avance = 0;
-    char* pages_de = nullptr;
-    char* pages_a = nullptr;
-    if (table && rang > 0 && off > 0) {
-        const double par_entree = static_cast<double>(off) / static_cast<double>(rang);
-        const std::int64_t attendues = static_cast<std::int64_t>(static_cast<double>(etendue) / par_entree);
-        const std::int64_t a = std::min({table->capacite(), rang + 1 + attendues, rang + 1 + max});
-        if (a > table->size() + 1) {
-            pages_de = reinterpret_cast<char*>(table->donnees() + std::max(table->size(), rang + 1));
-            pages_a = reinterpret_cast<char*>(table->donnees() + a);
-            avance = 1;
-        }
-    }
     try {
         if (tampons.size() < ms.size()) tampons.resize(ms.size());
-        en_parallele(nm + avance, [&](int k) {
-            if (k < avance) preparer_pages(pages_de, pages_a);
-            else lire_morceau(fd, ms[k - avance], tampons[k - avance], k == avance);
-        });
+        en_parallele(nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); });
     } catch (const std::bad_alloc&) {
         lot.arret = Lot::kMemoire;
         return lot;
