@@ -132,8 +132,9 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     while (k < prendre) {
         const std::size_t voulu = static_cast<std::size_t>(std::min<std::int64_t>(kParLot, prendre - k));
         const analyse::Lues l = analyse::lire_entrees(b, q, n, eof, v, voulu);
+        // j: the entries of the batch that are the primes of their ranks.
         std::size_t j = 0;
-        for (; j < l.nombre; ++j) {
+        while (j < l.nombre) {
             if (ip == np) {
                 it.generate_next_primes();
                 premiers = it.primes_;
@@ -141,8 +142,18 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
                 ip = 0;
                 if (np == 0) break;
             }
-            if (static_cast<u64>(v[j]) != premiers[ip]) break;
-            ++ip;
+            // A run of entries compared at once (same bytes: the values
+            // are not negative), and only where it differs one by one.
+            const std::size_t t = std::min(l.nombre - j, np - ip);
+            if (std::memcmp(v + j, premiers + ip, t * sizeof v[0]) != 0) {
+                while (static_cast<u64>(v[j]) == premiers[ip]) {
+                    ++j;
+                    ++ip;
+                }
+                break;
+            }
+            j += t;
+            ip += t;
         }
         if (dest && j > 0) std::memcpy(dest + k, v, j * sizeof v[0]);
         k += static_cast<std::int64_t>(j);
