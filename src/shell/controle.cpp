@@ -253,7 +253,7 @@ std::string attendu(int cas) {
 int valtest(char caract1) {
     valtest1 = 0;
     valtest2 = 0;
-    if (caract1 >= '0' && caract1 <= '9') valtest1 = caract1 - '0';
+    if (texte::chiffre(caract1)) valtest1 = caract1 - '0';
     else if (caract1 == '+') valtest1 = 1;
     else if (caract1 == '-') valtest1 = -1;
     else return 0;
