@@ -35,7 +35,7 @@ namespace {
 // over its end is read from the bytes behind it. A valid entry has at most
 // 19 digits, so 21 bytes behind the piece hold it and the byte that ends it.
 constexpr std::int64_t kDebord = 21;
-constexpr std::int64_t kMorceauMin = 256 << 10;
+constexpr std::int64_t kMorceauMin = 64 << 10;
 constexpr std::int64_t kMorceauMax = 4 << 20;
 
 using texte::blanc;
