@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -184,42 +185,81 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
 // the stretch itself.
 int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
-struct Taches {
-    const std::function<void(int)>* f;
+// The two passes over the pieces of a stretch, on the same threads.
+struct DeuxPasses {
+    const std::function<void(int)>* f[2];
     int n;
-    std::atomic<int> prochaine{0};
+    std::atomic<int> prochaine[2] = {0, 0};
     std::mutex m;
+    std::condition_variable cv;
+    int phase = 0;   // 0 the first pass, 1 the second, 2 no second
+    int arrives = 0;  // other threads done with the first pass
     std::exception_ptr erreur;
-    // Takes the next task while there is one.
-    void travailler() {
+
+    // Takes the next task of pass i while there is one.
+    void passe(int i) {
         for (;;) {
-            int k = prochaine.fetch_add(1, std::memory_order_relaxed);
+            int k = prochaine[i].fetch_add(1, std::memory_order_relaxed);
             if (k >= n) return;
             try {
-                (*f)(k);
+                (*f[i])(k);
             } catch (...) {
                 std::lock_guard<std::mutex> v(m);
                 if (!erreur) erreur = std::current_exception();
             }
         }
     }
+    // Another thread's share: the first pass, then the second once the
+    // calling thread allows it.
+    void travailler() {
+        passe(0);
+        std::unique_lock<std::mutex> v(m);
+        ++arrives;
+        cv.notify_all();
+        cv.wait(v, [this] { return phase != 0; });
+        const bool seconde = phase == 1;
+        v.unlock();
+        if (seconde) passe(1);
+    }
+    void passer_a(int p) {
+        std::lock_guard<std::mutex> v(m);
+        phase = p;
+        cv.notify_all();
+    }
 };
 
-// f(0), ..., f(n - 1), taken in turn by this thread and as many others as
-// there are cores where they can be had (small stacks: the address-space
-// limit counts them); the first exception comes out here, after them all.
-void en_parallele(int n, const std::function<void(int)>& f) {
-    if (n <= 1) {
-        if (n == 1) f(0);
-        return;
-    }
-    Taches t;
-    t.f = &f;
+// premier(0), ..., premier(n - 1), taken in turn by this thread and as many
+// others as there are cores where they can be had (small stacks: the
+// address-space limit counts them); once they are all done, entre() on this
+// thread alone; when it returns true, second(0), ..., second(n - 1) the same
+// way, on the same threads. The first exception of a pass comes out here
+// after that pass (entre() is not called after one of the first).
+void deux_passes(int n, const std::function<void(int)>& premier, const std::function<bool()>& entre,
+                 const std::function<void(int)>& second) {
+    DeuxPasses t;
+    t.f[0] = &premier;
+    t.f[1] = &second;
     t.n = n;
     const int nt = std::min(n, coeurs_lot());
     Fils fils(kPileCourte);
-    fils.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); });
-    t.travailler();
+    const std::size_t lances = nt > 1 ? fils.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); }) : 0;
+    t.passe(0);
+    {
+        std::unique_lock<std::mutex> v(t.m);
+        t.cv.wait(v, [&] { return static_cast<std::size_t>(t.arrives) == lances; });
+    }
+    bool seconde = false;
+    if (!t.erreur) {
+        try {
+            seconde = entre();
+        } catch (...) {
+            t.passer_a(2);
+            fils.joindre();
+            throw;
+        }
+    }
+    t.passer_a(seconde ? 1 : 2);
+    if (seconde) t.passe(1);
     fils.joindre();
     if (t.erreur) std::rethrow_exception(t.erreur);
 }
@@ -263,57 +303,60 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     }
     // Memory too short for the pieces' buffers or for the sieve beside them
     // stops the load as a table without room does: nothing taken.
-    try {
-        if (tampons.size() < ms.size()) tampons.resize(ms.size());
-        en_parallele(nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); });
-    } catch (const std::bad_alloc&) {
-        lot.arret = Lot::kMemoire;
-        return lot;
-    }
-
-    // Ranks for every piece; the pieces behind a word that is not a number
-    // cannot be checked and lie behind the damage anyway.
-    std::int64_t total = 0, p = prec;
-    for (Morceau& m : ms) {
-        m.rang0 = rang + total;
-        m.prec = p;
-        m.prendre = std::min(m.jetons, max - total);
-        total += m.prendre;
-        if (m.jetons > 0) p = m.dernier;
-    }
+    bool sans_place = false;
+    std::int64_t total = 0;
     std::int64_t* dest = nullptr;
-    if (table && total > 0) {
-        // Room for every entry where memory allows, else for as many as fit.
-        std::int64_t voulu = total;
-        for (;;) {
-            try {
-                table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
-                break;
-            } catch (const std::bad_alloc&) {
-                std::int64_t libre = table->size() - (rang + 1) + table->place();
-                voulu = std::min(voulu / 2, libre);
-                if (voulu <= 0) {
-                    lot.arret = Lot::kMemoire;
-                    return lot;
+    auto rangs = [&]() -> bool {
+        // Ranks for every piece; the pieces behind a word that is not a
+        // number cannot be checked and lie behind the damage anyway.
+        std::int64_t p = prec;
+        for (Morceau& m : ms) {
+            m.rang0 = rang + total;
+            m.prec = p;
+            m.prendre = std::min(m.jetons, max - total);
+            total += m.prendre;
+            if (m.jetons > 0) p = m.dernier;
+        }
+        if (table && total > 0) {
+            // Room for every entry where memory allows, else for as many as fit.
+            std::int64_t voulu = total;
+            for (;;) {
+                try {
+                    table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
+                    break;
+                } catch (const std::bad_alloc&) {
+                    std::int64_t libre = table->size() - (rang + 1) + table->place();
+                    voulu = std::min(voulu / 2, libre);
+                    if (voulu <= 0) {
+                        sans_place = true;
+                        return false;
+                    }
                 }
             }
-        }
-        if (voulu < total) {
-            std::int64_t reste = voulu;
-            for (Morceau& m : ms) {
-                m.prendre = std::min(m.prendre, reste);
-                reste -= m.prendre;
+            if (voulu < total) {
+                std::int64_t reste = voulu;
+                for (Morceau& m : ms) {
+                    m.prendre = std::min(m.prendre, reste);
+                    reste -= m.prendre;
+                }
+                total = voulu;
             }
-            total = voulu;
+            dest = table->donnees() + rang + 1;
         }
-        dest = table->donnees() + rang + 1;
-    }
+        return true;
+    };
     try {
-        en_parallele(nm, [&](int k) {
-            Morceau& m = ms[k];
-            verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
-        });
+        if (tampons.size() < ms.size()) tampons.resize(ms.size());
+        deux_passes(
+            nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); }, rangs,
+            [&](int k) {
+                Morceau& m = ms[k];
+                verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
+            });
     } catch (const std::bad_alloc&) {
+        sans_place = true;
+    }
+    if (sans_place) {
         lot.arret = Lot::kMemoire;
         return lot;
     }
