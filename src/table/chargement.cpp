@@ -1,5 +1,5 @@
 // The load of a stretch of the list file on every core: pieces cut at blanks,
-// counted, then parsed and checked against the primes of their ranks.
+// their words counted, then parsed and checked against the primes of their ranks.
 #include "chargement.h"
 
 #include <pthread.h>
@@ -124,8 +124,8 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     const std::int64_t prendre = m.prendre;
     const u64* premiers = nullptr;
     std::size_t ip = 0, np = 0;
-    // The entries are parsed a batch at a time into v, then each is checked
-    // against the next prime; the batch stays in the first-level cache.
+    // The entries are parsed a batch at a time into v, then checked against
+    // the primes that follow; the batch stays in the first-level cache.
     constexpr std::size_t kParLot = 512;
     std::int64_t v[kParLot];
     std::size_t q = m.q0, fin = 0;
