@@ -3,6 +3,7 @@
 #include "chargement.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -68,23 +68,45 @@ struct Morceau {
 };
 
 // The pieces' buffers, kept from one stretch to the next of a run so that
-// their pages are not taken and cleared again for every stretch.
-struct Tampon {
-    std::unique_ptr<char[]> d;
-    std::size_t n = 0;
+// their pages are not taken and cleared again for every stretch; a buffer
+// that must grow keeps its pages (mremap moves them) and only the growth
+// is new memory.
+class Tampon {
+public:
+    Tampon() = default;
+    Tampon(const Tampon&) = delete;
+    Tampon& operator=(const Tampon&) = delete;
+    Tampon(Tampon&& t) noexcept : d_(t.d_), n_(t.n_) {
+        t.d_ = nullptr;
+        t.n_ = 0;
+    }
+    Tampon& operator=(Tampon&&) = delete;
+    ~Tampon() {
+        if (d_) ::munmap(d_, n_);
+    }
+    // At least n bytes; std::bad_alloc when the system refuses them (the
+    // buffer is then left as it was).
+    char* au_moins(std::size_t n) {
+        if (n > n_) {
+            void* p = d_ ? ::mremap(d_, n_, n, MREMAP_MAYMOVE)
+                         : ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            d_ = static_cast<char*>(p);
+            n_ = n;
+        }
+        return d_;
+    }
+
+private:
+    char* d_ = nullptr;
+    std::size_t n_ = 0;
 };
 std::vector<Tampon> tampons;
 
 void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     m.s = premier ? m.a : m.a - 1;
     std::size_t voulu = static_cast<std::size_t>(m.b + kDebord - m.s);
-    if (t.n < voulu) {
-        t.d.reset();
-        t.n = 0;  // until the new buffer is had
-        t.d.reset(new char[voulu]);
-        t.n = voulu;
-    }
-    m.buf = t.d.get();
+    m.buf = t.au_moins(voulu);
     m.n = systeme::lire_tout_a(fd, m.buf, voulu, static_cast<off_t>(m.s));
     m.eof = m.n < voulu;
     const char* b = m.buf;
