@@ -35,18 +35,22 @@ b="taskset -c $cpus sh -c 'exec cat liste2.txt > /dev/null'"
 coeurs="$(taskset -c "$cpus" nproc)"
 echo "cores: $coeurs pinned ($cpus) of $(nproc), load: $(cut -d' ' -f1-3 /proc/loadavg), rounds: $tours"
 
-# Seconds a run of the shell command takes, on average over 3 runs.
+# Seconds a run of the shell command takes over 3 runs: the mean, then the
+# shortest.
 moyenne() {
     if command -v hyperfine > /dev/null; then
         hyperfine -N -i -w 1 -r 3 --export-json "$dossier/tour.json" "$1" > /dev/null 2>&1
-        python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$dossier/tour.json"
+        python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print(r["mean"], r["min"], sep=",")' \
+            "$dossier/tour.json"
     else
         eval "$1" || true
-        local t0 t1
-        t0=$(date +%s.%N)
-        for _ in 1 2 3; do eval "$1" || true; done
-        t1=$(date +%s.%N)
-        echo "$t0 $t1" | awk '{printf "%.6f\n", ($2 - $1) / 3}'
+        local t ts=()
+        for _ in 1 2 3; do
+            t=$(date +%s.%N)
+            eval "$1" || true
+            ts+=("$(echo "$t $(date +%s.%N)" | awk '{printf "%.6f", $2 - $1}')")
+        done
+        printf '%s\n' "${ts[@]}" | awk '{s += $1; if (NR == 1 || $1 < m) m = $1} END {printf "%.6f,%.6f\n", s / NR, m}'
     fi
 }
 
@@ -67,9 +71,14 @@ if [[ "$(cat liste2.txt NN2.txt | md5sum)" != "$somme" ]]; then
 fi
 python3 - "${ta[*]}" "${tb[*]}" <<'PY'
 import statistics, sys
-a, b = list(map(float, sys.argv[1].split())), list(map(float, sys.argv[2].split()))
-r = [x / y for x, y in zip(a, b)]
-print(f"reload of 50M primes: program median {statistics.median(a):.3f} s, cat median {statistics.median(b):.3f} s, "
+a = [tuple(map(float, x.split(","))) for x in sys.argv[1].split()]
+b = [tuple(map(float, x.split(","))) for x in sys.argv[2].split()]
+r = [x[0] / y[0] for x, y in zip(a, b)]
+print(f"reload of 50M primes: program median {statistics.median(x[0] for x in a):.3f} s, "
+      f"cat median {statistics.median(y[0] for y in b):.3f} s, "
       f"ratio median {statistics.median(r):.2f} (min {min(r):.2f}, max {max(r):.2f}, {len(r)} rounds)")
+# On a machine others share, the shortest runs are the ones least slowed by them.
+ma, mb = min(x[1] for x in a), min(y[1] for y in b)
+print(f"shortest runs: program {ma:.3f} s, cat {mb:.3f} s, ratio {ma / mb:.2f}")
 PY
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
