@@ -3,6 +3,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,18 @@ inline bool fini(pid_t pid, int& st) {
             return true;
         }
     }
+}
+
+// Takes the exclusive lock of fd (flock), waiting for it as long as it
+// takes; after each signal that interrupts the wait, entre_deux() runs (it
+// may throw) before the wait goes on. False when the lock cannot be had.
+template <class F>
+inline bool verrouiller(int fd, F entre_deux) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+        entre_deux();
+    }
+    return true;
 }
 
 // Closes fd, whatever a signal does meanwhile (Linux frees it in any case).
