@@ -1,5 +1,6 @@
 // The line editor at a terminal: libedit takes each answer line key by key,
 // between waits for signals, keeps the history and redraws after Ctrl-Z.
+#include "chiffres.h"
 #include "edition.h"
 
 #include <histedit.h>
@@ -160,7 +161,7 @@ std::size_t en_attente() {
 // A line worth keeping: one that holds more than blanks.
 bool a_garder(const std::string& s) {
     for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return true;
+        if (!texte::blanc(c)) return true;
     return false;
 }
 
