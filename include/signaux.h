@@ -18,6 +18,10 @@ inline void verifier_signal() {
 // Ends the program with this status: the open engine run is closed out and
 // the output written first.
 [[noreturn]] void terminer(int statut);
+// Ends the program with this status, the open engine run left as it is (a
+// file the program must not touch): the output written first. Unwinds to
+// executer as terminer does, on the main thread.
+[[noreturn]] void quitter(int statut);
 // Runs corps, the whole program, and ends it with status 1 when corps returns.
 // terminer called under it, on the main thread, first unwinds what is under
 // way up to here (the workers of a parallel step are joined on the way).

@@ -2,10 +2,12 @@
 // descriptors, paths that are not files, full disks, kills at any moment, two
 // instances in one folder, a paused reader. The files must always agree.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -126,6 +128,43 @@ TEST(FichiersSains, CheminQuiNestPasUnFichier) {
         std::string autre = nom == "NN2.txt" ? "liste2.txt" : "NN2.txt";
         EXPECT_EQ(lire(d + "/" + autre), autre == "NN2.txt" ? std::optional<std::string>("20") : liste_de(20));
     }
+}
+
+TEST(FichiersSains, UnPeripheriqueALaPlaceDuCompteEnCoursDeCalcul) {
+    // /dev/null mounted over NN2.txt while the primes are sieved in blocks on
+    // every core: the next checkpoint, or else the close out, cannot replace
+    // the count and finds a device in its place. The program ends by itself,
+    // its workers stopped first, with its one notice, the count as the last
+    // checkpoint wrote it and the list holding whole entries only.
+    std::string d = dossier_temporaire();
+    std::string nn = d + "/NN2.txt";
+    bool monte = false;
+    Options o;
+    o.dossier = d;
+    o.geler_pendant_agir = true;
+    o.quand = [](const std::string& dd, const std::string&) {
+        auto c = lire(dd + "/NN2.txt");
+        return c && *c != "2" && !c->empty();
+    };
+    o.agir = [&](const std::string&) { monte = mount("/dev/null", nn.c_str(), nullptr, MS_BIND, nullptr) == 0; };
+    Resultat r = lancer("2\n=50000000\n0\n0\n", o);
+    if (monte) umount2(nn.c_str(), MNT_DETACH);
+    if (!monte) GTEST_SKIP() << "pas de montage ici";
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_EQ(r.erreur, "Attention : fichier ./NN2.txt qui n'est pas un fichier ordinaire, fin du programme.\n");
+    auto liste = lire(d + "/liste2.txt");
+    auto c = lire(nn);
+    ASSERT_TRUE(liste && c);
+    long n = static_cast<long>(std::count(liste->begin(), liste->end(), ' '));
+    EXPECT_GE(n, std::stol(*c));
+    EXPECT_EQ(liste->substr(0, liste_de(1000).size()), liste_de(1000));
+    // Whole entries: the last one is a number, a blank behind it.
+    ASSERT_EQ(liste->back(), ' ');
+    std::size_t avant = liste->rfind(' ', liste->size() - 2);
+    ASSERT_NE(avant, std::string::npos);
+    std::string dernier = liste->substr(avant + 1, liste->size() - avant - 2);
+    EXPECT_GE(dernier.size(), 8u);
+    EXPECT_EQ(dernier.find_first_not_of("0123456789"), std::string::npos) << dernier;
 }
 
 TEST(FichiersSains, DossierDejaPlein) {

@@ -56,7 +56,14 @@ void arreter_minuteur() {
 // reads the table when the program ends.
 struct Fin {
     int statut;
+    bool cloture;  // the open run closed out (terminer), or left as it is (quitter)
 };
+
+// Whether a way out may unwind to executer from here.
+bool peut_remonter() {
+    return !en_fin && executer_en_cours && static_cast<pid_t>(::syscall(SYS_gettid)) == fil_principal &&
+           (processus == 0 || ::getpid() == processus);
+}
 
 }  // namespace
 
@@ -101,8 +108,7 @@ void terminer(int statut) {
     // A child process that shares the program's state never closes out the
     // program's run: that is the parent's.
     if (processus != 0 && ::getpid() != processus) ::_exit(statut);
-    if (!en_fin && executer_en_cours && static_cast<pid_t>(::syscall(SYS_gettid)) == fil_principal)
-        throw Fin{statut};
+    if (peut_remonter()) throw Fin{statut, true};
     en_fin = true;
     arreter_minuteur();
     // On a signal, neither the screen's text nor a notice may keep the
@@ -115,12 +121,19 @@ void terminer(int statut) {
     std::exit(statut);
 }
 
+void quitter(int statut) {
+    if (peut_remonter()) throw Fin{statut, false};
+    sortie.vider();
+    std::exit(statut);
+}
+
 void executer(void (*corps)()) {
     executer_en_cours = true;
     try {
         corps();
     } catch (const Fin& f) {
         executer_en_cours = false;
+        if (!f.cloture) quitter(f.statut);
         terminer(f.statut);
     }
     executer_en_cours = false;

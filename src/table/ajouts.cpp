@@ -1,0 +1,141 @@
+// Appending to the list: the compute step's prime taken into the table and the
+// file, the file made ready behind its last whole entry, and the disk's room.
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "avis.h"
+#include "bornes.h"
+#include "etat_run.h"
+
+namespace premiers {
+
+std::int64_t place_disque() {
+    struct statvfs fs;
+    if (::statvfs(".", &fs) != 0 || fs.f_frsize == 0) return std::numeric_limits<std::int64_t>::max();
+    long double libre = static_cast<long double>(fs.f_bavail) * fs.f_frsize;
+    long double total = static_cast<long double>(fs.f_blocks) * fs.f_frsize;
+    long double reserve = std::min<long double>(64.0L * (1 << 20), total / 32);
+    long double dispo = libre - reserve;
+    if (dispo <= 0) return 0;
+    return dispo >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(dispo);
+}
+
+// The list may grow by the room the disk has left, less its reserve, and
+// no more: the table goes on in memory beyond what the files keep.
+void EtatRun::borner_au_disque(std::int64_t place) {
+    std::int64_t ecrit = flux.fin_ecrite();
+    flux.limiter(place >= std::numeric_limits<std::int64_t>::max() - ecrit ? -1 : ecrit + place);
+}
+
+// Entries this run has appended and written out.
+void EtatRun::suivre_ajouts() {
+    std::int64_t n = flux.entrees_ecrites();
+    if (prepare && base_ajouts + n > fic.n()) fic.etendre(base_ajouts + n, flux.fin_ecrite() - 1);  // "digits "
+}
+
+namespace {
+
+// A slot for rank r; the request is abandoned when memory cannot hold it.
+void place_rang(std::int64_t r) {
+    while (Nprem.size() <= r) {
+        try {
+            Nprem.push_back(0);
+        } catch (const std::bad_alloc&) {
+            abandon_memoire();
+        }
+    }
+}
+
+}  // namespace
+
+// Before an append, the file must end right behind the entry of rank np and
+// one white space: entries beyond the count (an interrupted run) are cut, and
+// ranks that an earlier failed write left out are written first.
+bool EtatRun::preparer_ajout() {
+    if (!flux.ouvert() || flux.echec()) return false;
+    if (!prepare) {
+        if (fic.n() > np) {
+            // Entries loaded ahead lie beyond the count: the count is trusted.
+            std::int64_t off = off_de(np);
+            fic.ramener(np, off);
+        }
+        std::int64_t coupe = coupe_apres(fic.fin());
+        if (flux.taille() > coupe) {
+            points.couper(flux, coupe);
+            avis("fichier " + std::string(kListe) + " plus long que son compte, coupe apres " +
+                 std::to_string(fic.n()) + " nombres premiers.");
+        }
+        if (!flux.blanc_avant(coupe)) flux.ajouter_blanc();
+        prepare = true;
+        // Entries this stream appended already (a head rebuilt at opening)
+        // are among the nfic whole ones.
+        base_ajouts = fic.n() - flux.entrees_ecrites() - flux.en_attente();
+    }
+    std::int64_t ecrits = base_ajouts + flux.entrees_ecrites() + flux.en_attente();
+    assert(ecrits <= np || flux.echec());
+    while (ecrits < np && !flux.echec()) {
+        flux.ajouter(Nprem[++ecrits]);
+        suivre_ajouts();
+    }
+    return !flux.echec();
+}
+
+// The compute step that found c.
+void EtatRun::placer_calcule(std::int64_t c) {
+    place_rang(np + 1);
+    bool ajout = preparer_ajout();
+    assert(c > Nprem[np]);
+    ++np;
+    Npremnp = c;
+    Nprem[np] = c;
+    if (np > npmax) {
+        npmax = np;
+        Npremmax = Npremnp;
+    }
+    if (ajout) {
+        flux.ajouter(c);
+        suivre_ajouts();
+    }
+    i = 1;
+    j = 1;
+}
+
+void EtatRun::calculer() { placer_calcule(premier_apres()); }
+
+std::int64_t EtatRun::rang_sur_disque() {
+    constexpr std::int64_t kSans = std::numeric_limits<std::int64_t>::max();
+    if (!flux.ouvert() || flux.echec()) return kSans;  // nothing would be written
+    std::int64_t place = place_disque();
+    if (place == kSans) return kSans;
+    place -= static_cast<std::int64_t>(flux.taille() - flux.fin_ecrite());
+    if (place < 0) place = 0;
+    // The files hold the entries up to rank tenus. Every entry beyond it is at
+    // most as long as that of the highest rank reached and a blank: the first
+    // estimate's length gives a rank that surely fits.
+    const std::int64_t tenus = std::max(NN, fic.n());
+    auto longueur = [](std::int64_t rg) {
+        double x = static_cast<double>(std::max<std::int64_t>(rg, 6));
+        return std::floor(std::log10(bornes::rang_vers_premier_max(x))) + 2;
+    };
+    double estime = static_cast<double>(tenus) + static_cast<double>(place) / longueur(tenus);
+    if (estime >= 9e18) return kSans;
+    estime = static_cast<double>(tenus) + static_cast<double>(place) / longueur(static_cast<std::int64_t>(estime));
+    return static_cast<std::int64_t>(estime);
+}
+
+std::int64_t rang_sur_disque() { return le_run.rang_sur_disque(); }
+
+std::int64_t place_table() { return Nprem.place(); }
+
+void exiger_place(std::int64_t cible) {
+    // The disk is no reason to refuse: the files keep what it holds.
+    if (cible >= Nprem.size() && cible - (Nprem.size() - 1) > Nprem.place()) abandon_memoire();
+}
+
+}  // namespace premiers
