@@ -204,6 +204,10 @@ Resultat lancer(const std::string& entree, const Options& o) {
             struct rlimit rl{static_cast<rlim_t>(o.limite_memoire), static_cast<rlim_t>(o.limite_memoire)};
             setrlimit(RLIMIT_AS, &rl);
         }
+        if (o.limite_pile >= 0) {
+            struct rlimit rl{static_cast<rlim_t>(o.limite_pile), static_cast<rlim_t>(o.limite_pile)};
+            setrlimit(RLIMIT_STACK, &rl);
+        }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         execv(exe, argv.data());
