@@ -52,8 +52,8 @@ private:
     std::vector<pthread_t> fils_;
 };
 
-// Starts a thread that is never joined (it lives as long as the program),
-// on a short stack; false when the system refused it.
+// Starts a thread that is never joined (it lives as long as the program);
+// false when the system refused it.
 bool lancer_detache(std::function<void()> f);
 
 // A child process that does one piece of work and publishes its result. The

@@ -111,7 +111,7 @@ void Fils::joindre() {
 
 bool lancer_detache(std::function<void()> f) {
     pthread_t th;
-    if (!demarrer_fil(std::move(f), kPileCourte, th)) return false;
+    if (!demarrer_fil(std::move(f), 0, th)) return false;
     pthread_detach(th);
     return true;
 }
