@@ -227,6 +227,10 @@ Resultat lancer(const std::string& entree, const Options& o) {
         // The leak check starts a task of its own at the exit, which a group
         // limiting the tasks refuses: it stays for the runs without one.
         if (kAssaini && o.cgroupe_processus >= 0) options_assainisseur("detect_leaks=0");
+        if (o.limite_pile >= 0) {
+            struct rlimit rl{static_cast<rlim_t>(o.limite_pile), static_cast<rlim_t>(o.limite_pile)};
+            setrlimit(RLIMIT_STACK, &rl);
+        }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         execv(exe, argv.data());

@@ -30,6 +30,7 @@ struct Options {
     std::string dossier;                // run in this folder, files as they are (empty: a fresh one)
     long limite_fichier = -1;           // RLIMIT_FSIZE in bytes, -1 none
     long limite_memoire = -1;           // RLIMIT_AS in bytes, -1 none
+    long limite_pile = -1;              // RLIMIT_STACK in bytes, -1 as it is
     int signal = 0;                     // sent once quand() says so
     std::function<bool(const std::string& dossier, const std::string& sortie)> quand;
     double delai_max = 120;             // seconds before the run is killed
