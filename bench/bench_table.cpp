@@ -1,10 +1,11 @@
-// Benchmarks of the prime table engine: computing the first n primes from fresh
-// files, loading them back from the list file, and the next-prime search alone.
+// Benchmarks of the prime table engine: the first n primes computed and loaded
+// back, the next-prime search, the list stream and the parsing ways alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "analyse.h"
 #include "banc.h"
 #include "etat.h"
 #include "fichier_liste.h"
@@ -114,8 +115,34 @@ void BM_Lecture(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The parsing of entries alone, in memory, by one way (0 scalar, 1 16
+// bytes, 2 32 bytes), a batch at a time as the load takes them.
+void BM_Analyse(benchmark::State& state) {
+    const auto voie = static_cast<premiers::analyse::Voie>(state.range(0));
+    if (!premiers::analyse::disponible(voie)) {
+        state.SkipWithError("way not available on this processor");
+        return;
+    }
+    std::string texte;
+    for (std::int64_t e = 0; texte.size() < (64u << 20); ++e) texte += std::to_string(entree_numero(e)) + ' ';
+    std::int64_t v[512];
+    std::int64_t entrees = 0;
+    for (auto _ : state) {
+        std::size_t q = 0;
+        for (;;) {
+            const auto l = premiers::analyse::lire_entrees(voie, texte.data(), q, texte.size(), true, v, 512);
+            entrees += static_cast<std::int64_t>(l.nombre);
+            if (l.nombre < 512) break;
+            q = l.fin;
+        }
+        benchmark::DoNotOptimize(v[0]);
+    }
+    state.SetItemsProcessed(entrees);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Analyse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ecriture)->Arg(10'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Lecture)->Arg(10'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Calcul)->Arg(10'000'000)->Arg(100'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

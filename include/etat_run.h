@@ -74,7 +74,10 @@ public:
 private:
     void prendre();
     void syncs(int fd, std::int64_t n);  // on the checkpoint's thread
-    Fils fil_;
+    // A short stack: the thread may start in the midst of a run whose room
+    // was reckoned before it, which holds this much but not the system's
+    // default (the stack limit, 8 MiB or more).
+    Fils fil_{kPileCourte};
     std::atomic<bool> fini_{true};
     // The count the checkpoint in flight writes, and its outcome, written by
     // its thread and read once it is joined.

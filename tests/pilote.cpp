@@ -139,6 +139,17 @@ void remplir_disque(const std::string& dossier) {
     close(fd);
 }
 
+namespace {
+
+// Adds an option to those the address sanitizer of the program started reads.
+void options_assainisseur(const std::string& option) {
+    const char* a = getenv("ASAN_OPTIONS");
+    std::string v = a != nullptr && *a != '\0' ? std::string(a) + ":" + option : option;
+    setenv("ASAN_OPTIONS", v.c_str(), 1);
+}
+
+}  // namespace
+
 Resultat lancer(const std::string& entree, const Options& o) {
     Resultat res;
     std::string groupe;
@@ -201,8 +212,24 @@ Resultat lancer(const std::string& entree, const Options& o) {
             setrlimit(RLIMIT_FSIZE, &rl);
         }
         if (o.limite_memoire >= 0) {
-            struct rlimit rl{static_cast<rlim_t>(o.limite_memoire), static_cast<rlim_t>(o.limite_memoire)};
-            setrlimit(RLIMIT_AS, &rl);
+            if (kAssaini) {
+                // Applied by the program itself once its sanitizer has
+                // reserved its address space (assainisseurs.cpp). The
+                // memory freed is not held back to catch its later uses: the
+                // space left is then that of a run without the sanitizer.
+                setenv("PREMIERS_ESSAI_LIMITE_AS", std::to_string(o.limite_memoire).c_str(), 1);
+                options_assainisseur("quarantine_size_mb=0");
+            } else {
+                struct rlimit rl{static_cast<rlim_t>(o.limite_memoire), static_cast<rlim_t>(o.limite_memoire)};
+                setrlimit(RLIMIT_AS, &rl);
+            }
+        }
+        // The leak check starts a task of its own at the exit, which a group
+        // limiting the tasks refuses: it stays for the runs without one.
+        if (kAssaini && o.cgroupe_processus >= 0) options_assainisseur("detect_leaks=0");
+        if (o.limite_pile >= 0) {
+            struct rlimit rl{static_cast<rlim_t>(o.limite_pile), static_cast<rlim_t>(o.limite_pile)};
+            setrlimit(RLIMIT_STACK, &rl);
         }
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);

@@ -10,12 +10,27 @@
 
 namespace essai {
 
+// The checked build: the program and the tests under the address and
+// undefined-behaviour sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAssaini = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAssaini = true;
+#else
+inline constexpr bool kAssaini = false;
+#endif
+#else
+inline constexpr bool kAssaini = false;
+#endif
+
 struct Options {
     std::optional<std::string> liste;   // ./liste2.txt before the run (none: absent)
     std::optional<std::string> compte;  // ./NN2.txt before the run
     std::string dossier;                // run in this folder, files as they are (empty: a fresh one)
     long limite_fichier = -1;           // RLIMIT_FSIZE in bytes, -1 none
     long limite_memoire = -1;           // RLIMIT_AS in bytes, -1 none
+    long limite_pile = -1;              // RLIMIT_STACK in bytes, -1 as it is
     int signal = 0;                     // sent once quand() says so
     std::function<bool(const std::string& dossier, const std::string& sortie)> quand;
     double delai_max = 120;             // seconds before the run is killed

@@ -152,3 +152,30 @@ TEST(Chargement, AuPlusMaxEntrees) {
     EXPECT_EQ(c.arret, Lot::kLimite);
     EXPECT_EQ(c.entrees, 54321);
 }
+
+TEST(Chargement, AbimeAuxBordsDesLotsDeComparaison) {
+    // Entries are checked against the primes a batch at a time: a wrong
+    // entry at the first, last and next place of a batch, or at the very
+    // first rank, stops the load right before it, and the table's slots
+    // behind it keep what they held.
+    const long n = 3000;
+    const auto& p = premiers_jusqua(n * 20);
+    for (long abime : {3L, 4L, 513L, 514L, 515L, 1025L, 1026L, 1027L, 2999L, 3000L}) {
+        SCOPED_TRACE(abime);
+        std::string texte;
+        std::int64_t fin = 0;  // behind the digits of the entry before the wrong one
+        for (long r = 1; r <= n; ++r) {
+            if (r == abime) fin = static_cast<std::int64_t>(texte.size()) - 1;
+            texte += std::to_string(r == abime ? p[r - 1] + 1 : p[r - 1]) + "\n";
+        }
+        Tableau t;
+        t.agrandir(n + 1);
+        for (long r = 3; r <= n; ++r) t[r] = -r;
+        Charge c = charger(texte, t, 1 << 20);
+        EXPECT_EQ(c.arret, Lot::kAbime);
+        EXPECT_EQ(c.entrees, abime - 3);
+        EXPECT_EQ(c.fin, fin);
+        for (long r = 3; r < abime; ++r) ASSERT_EQ(t[r], p[r - 1]) << r;
+        for (long r = abime; r <= n; ++r) ASSERT_EQ(t[r], -r) << r;
+    }
+}

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "courbes.h"
 #include "decomposition.h"
@@ -149,13 +150,15 @@ TEST(HorsTable, LaFrontiereAuPlusPres) {
     // memory), on the other the same line with the files untouched and the
     // notice.
     Options o;
-    o.limite_memoire = 160L << 20;
-    auto essai = [&](long r) {
+    // Under the sanitizers, whose program lists primes slowly, a frontier
+    // of fewer ranks.
+    o.limite_memoire = (kAssaini ? 120L : 160L) << 20;
+    auto essai = [&](long r, const Options& opt) {
         SCOPED_TRACE(r);
         long borne = 1000;
         while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
         Produit n = produit({{ZZ(premiers_jusqua(borne)[r - 1]), 2}});
-        auto x = lancer(reponses({dec(n.n())}), o);
+        auto x = lancer(reponses({dec(n.n())}), opt);
         EXPECT_EQ(x.sortie, attendu({n.ligne()}));
         EXPECT_EQ(x.statut, 1);
         if (x.erreur.empty()) {
@@ -170,17 +173,38 @@ TEST(HorsTable, LaFrontiereAuPlusPres) {
         return false;
     };
     long bas = 250000, haut = 2 * bas;
-    ASSERT_TRUE(essai(bas));
-    while (essai(haut)) {
+    ASSERT_TRUE(essai(bas, o));
+    while (essai(haut, o)) {
         bas = haut;
         haut *= 2;
         ASSERT_LT(haut, 40000000L) << "no limit found";
     }
     while (haut - bas > haut / 100) {
         long milieu = bas + (haut - bas) / 2;
-        if (essai(milieu)) bas = milieu;
+        if (essai(milieu, o)) bas = milieu;
         else haut = milieu;
     }
+
+    // The last rank divided, on a machine so loaded that the division takes
+    // more than a second: here the program stopped for a while in its midst.
+    // A checkpoint then runs on a thread of its own during the division, and
+    // the room promised still holds it, whatever the stack the system gives
+    // a thread by default (64 MB here, as ulimit -s may set it).
+    Options lent = o;
+    lent.limite_pile = 64L << 20;
+    bool gele = false;
+    lent.quand = [](const std::string& d, const std::string&) {
+        std::error_code ec;
+        auto t = std::filesystem::file_size(d + "/liste2.txt", ec);
+        return !ec && t >= (1u << 20);
+    };
+    lent.agir = [&gele](const std::string&) {
+        gele = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    };
+    lent.geler_pendant_agir = true;
+    EXPECT_TRUE(essai(bas, lent));
+    EXPECT_TRUE(gele);
 }
 
 TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {

@@ -138,3 +138,30 @@ TEST(FichierListe, UneTeteRefaiteALOuvertureEstCompteeUneFois) {
     EXPECT_EQ(lire("liste2.txt"), "2 3 5 7 11 ");
     EXPECT_EQ(lire("NN2.txt"), "5");
 }
+
+TEST(FichierListe, ChaqueLongueurEtChaqueBlanc) {
+    // Every count of digits from 1 to 22, each kind of white space behind,
+    // inside the buffer and at the end of the file: up to 19 digits of a
+    // 64-bit value are an entry (leading zeros too), more are damage.
+    for (unsigned k = 1; k <= 22; ++k) {
+        for (const char* blanc : {" ", "\n", "\t", "\r", "\v", "\f"}) {
+            for (bool zeros : {false, true}) {
+                std::string mot = zeros ? std::string(k - 1, '0') + "7" : std::string(k, '9');
+                if (!zeros && k == 19) mot = "9223372036854775807";
+                for (const std::string& suite : {std::string(), std::string(40, ' ') + "1 "}) {
+                    auto l = lire_tout("5 " + mot + blanc + suite);
+                    SCOPED_TRACE(mot + "|" + std::to_string(suite.size()));
+                    if (k > 19) {
+                        EXPECT_EQ(l.fin, FluxListe::kAbime);
+                        EXPECT_EQ(l.nombres, std::vector<std::int64_t>{5});
+                        continue;
+                    }
+                    std::vector<std::int64_t> n = {5, zeros ? 7 : std::stoll(mot)};
+                    if (!suite.empty()) n.push_back(1);
+                    EXPECT_EQ(l.fin, FluxListe::kFin);
+                    EXPECT_EQ(l.nombres, n);
+                }
+            }
+        }
+    }
+}

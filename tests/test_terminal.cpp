@@ -69,7 +69,17 @@ public:
                                 "'-\\?icanon\\|-\\?echo'); exec sleep 600";
         std::system((tmux_ + " new-session -d -x 200 -y 60 " + cite(programme)).c_str());
     }
-    ~Terminal() { std::system((tmux_ + " kill-server 2>/dev/null").c_str()); }
+    ~Terminal() {
+        // Under the sanitizers, a program still running is ended here, not
+        // by the hang-up of its terminal: the leak check at its exit stops
+        // every thread, and the SIGCONT that follows the hang-up cancels that
+        // stop, leaving the program waiting for ever.
+        if (essai::kAssaini) {
+            pid_t p = programme();
+            if (p > 0) ::kill(p, SIGKILL);
+        }
+        std::system((tmux_ + " kill-server 2>/dev/null").c_str());
+    }
 
     const std::string& dossier() const { return dossier_; }
 

@@ -2,6 +2,9 @@
 // of N, the table of the prime pieces by start position, the split enumeration.
 #include "decoupe.h"
 
+#include <cassert>
+#include <cstddef>
+
 #include "etat.h"
 #include "signaux.h"
 #include "sortie.h"
@@ -14,6 +17,17 @@ std::int64_t w2 = 0;
 int t1 = 0, u1 = 0, j2 = 0, k3 = 0, stop = 0, i1 = 0, a2 = 0, i2 = 0, rang = 0, lg = 0;
 std::vector<int> a0, r0, i0, j0;
 std::vector<std::vector<int>> l0;
+
+namespace {
+
+// Whether the five tables hold n + 2 entries per dimension at least.
+[[maybe_unused]] bool tables_pour(int n) {
+    std::size_t t = static_cast<std::size_t>(n) + 2;
+    return n >= 0 && a0.size() >= t && r0.size() >= t && i0.size() >= t && j0.size() >= t && l0.size() >= t &&
+           l0[0].size() >= t;
+}
+
+}  // namespace
 
 int nombre_chiffres() {
     int n = 0;
@@ -34,6 +48,7 @@ void creer_tables(int n) {
     i0.assign(taille, 0);
     j0.assign(taille, 0);
     l0.assign(taille, std::vector<int>(taille, 0));
+    assert(tables_pour(n));
 }
 
 void liberer_tables() {
@@ -46,14 +61,17 @@ void liberer_tables() {
 
 void extraire_chiffres() {
     w1 = 0;
+    assert(P2 > 0);
     P1 = P2;
     n0 = nombre_chiffres();
+    assert(tables_pour(n0));
     P1 = P2;
     for (i1 = 1; i1 <= n0; ++i1) {
         a2 = static_cast<int>(rem(P1, 10));
         P1 /= 10;
         a0[n0 - i1 + 1] = a2;
     }
+    assert(a0[1] != 0);
 }
 
 void scanner_pieces() {
@@ -73,8 +91,13 @@ void scanner_pieces() {
                 ++j2;
                 if (j2 == 1) {
                     ++k2;
+                    // The rows' starts increase, one row per start position.
+                    assert(k2 <= t1 && (k2 == 1 || r0[k2 - 1] < t1));
                     r0[k2] = t1;
                 }
+                // The lengths of a row increase, none running past the
+                // last digit.
+                assert(j2 <= u1 && (j2 == 1 || l0[k2][j2 - 1] < u1) && t1 + u1 - 1 <= n0);
                 l0[k2][j2] = u1;
             }
         }
@@ -83,6 +106,7 @@ void scanner_pieces() {
         // there, no other position matters.
         if (r0[1] == 0) stop = 1;
     }
+    assert(k2 <= n0);
     r0[k2 + 1] = 0;
 }
 
@@ -90,6 +114,7 @@ namespace {
 
 // Drops the top level of the stack, giving back the digits its piece covered.
 void depiler() {
+    assert(k1 >= 1);
     --k1;
     if (k1 > 0) L -= l0[i0[k1 + 1]][j0[k1 + 1]];
 }
@@ -102,6 +127,7 @@ void revenir() {
     if (k1 > 0) {
         L = L - l0[i0[k1]][j0[k1]] + l0[i0[k1]][j0[k1] + 1];
         ++j0[k1];
+        assert(L <= n0);
     }
 }
 
@@ -110,6 +136,7 @@ void imprimer_split() {
     for (int q = 1; q <= k1; ++q) {
         rang = r0[i0[q]];
         lg = l0[i0[q]][j0[q]];
+        assert(rang >= 1 && lg >= 1 && rang + lg - 1 <= n0);
         for (i2 = rang; i2 <= rang + lg - 1; ++i2) sortie << static_cast<char>('0' + a0[i2]);
         sortie << " ";
     }
@@ -134,6 +161,11 @@ void enumerer(bool imprimer, int seuil) {
     j0[1] = 1;
     L = l0[1][1];
     while (k1 != 0 && stop2 == 0) {
+        // The invariant at its top: the top piece ends at digit L, right
+        // after the piece below it, and the bottom one starts at digit 1.
+        assert(k1 >= 1 && k1 <= n0 && L >= 1 && L <= n0);
+        assert(r0[i0[k1]] + l0[i0[k1]][j0[k1]] - 1 == L && l0[i0[k1]][j0[k1]] != 0);
+        assert(r0[i0[1]] == 1 && (k1 == 1 || i0[k1 - 1] < i0[k1]));
         // A long number may have more splits than can ever be enumerated.
         verifier_signal();
         if (L == n0) {

@@ -1,5 +1,7 @@
 // Decomposition of an integer of any size into prime factors by trial division
 // with the primes of the table, or by the libraries beyond it (choice 1).
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -21,23 +23,51 @@ std::int64_t t = 0;
 
 namespace {
 
+// The state of a decomposition between two steps: nf factors recorded in
+// slots 1..nf of both arrays, in increasing order, each with an exponent of
+// at least 1 (the slot being filled excepted), the prime cofactor (-1, its
+// value in S2) last. Checked from slot depuis on.
+[[maybe_unused]] bool etat_valide(bool dernier_rempli, int depuis = 1) {
+    if (nf < 0 || static_cast<std::int64_t>(Nfact.size()) <= nf || static_cast<std::int64_t>(Nexpo.size()) <= nf)
+        return false;
+    for (int q = std::max(depuis, 1); q <= nf; ++q) {
+        bool cofacteur = Nfact[q] == -1;
+        if (cofacteur ? q != nf : Nfact[q] < 2 || (q > 1 && Nfact[q - 1] >= Nfact[q])) return false;
+        if (Nexpo[q] < 1 && (q != nf || dernier_rempli)) return false;
+    }
+    return true;
+}
+
+// The factors recorded multiply back to the N asked for.
+[[maybe_unused]] bool produit_juste() {
+    ZZ p(1);
+    for (int q = 1; q <= nf; ++q) p *= power(Nfact[q] == -1 ? S2 : ZZ(Nfact[q]), static_cast<long>(Nexpo[q]));
+    return p == S1;
+}
 
 // Slot nf of both factor arrays, grown by one zero slot when missing.
 void nouveau_facteur(std::int64_t p) {
+    // Once the prime cofactor is recorded, no factor follows.
+    assert(nf == 0 || Nfact[nf] != -1);
+    assert(p == -1 || p >= 2);
     ++nf;
     if (static_cast<std::int64_t>(Nfact.size()) <= nf) Nfact.push_back(0);
     if (static_cast<std::int64_t>(Nexpo.size()) <= nf) Nexpo.push_back(0);
     Nfact[nf] = p;
     Nexpo[nf] = 0;
+    assert(etat_valide(false, nf - 1));
 }
 
 // The prime of rank k, brought into the table when the division has just run
 // past its end (then k = np + 1). Ranks 1 and 2 are always held.
 std::int64_t diviseur() {
+    assert(k >= 1);
     if (k > 2 && k > np) {
         rang_suivant();
         np = k;
     }
+    // Ranks in order: the prime before this one was the last divisor.
+    assert(k <= np && Nprem[k] > Nprem[k - 1]);
     progres(Nprem[k]);
     return Nprem[k];
 }
@@ -56,6 +86,8 @@ void diviser_mot(u64 s) {
         // floor(sqrt(s)) < p exactly when p * p > s: no prime up to the root
         // is left to divide s, so s is prime.
         if (static_cast<u128>(p) * p > s) {
+            // Above every factor found: they all were smaller primes.
+            assert(nf == 0 || static_cast<u64>(Nfact[nf]) < s);
             nouveau_facteur(-1);
             Nexpo[nf] = 1;
             S2 = NTL::conv<ZZ>(static_cast<unsigned long>(s));
@@ -69,6 +101,7 @@ void diviser_mot(u64 s) {
             ++expo;
             Nexpo[nf] = expo;
         }
+        assert(s % p != 0);
     }
     S = 1;
     reste = 1;
@@ -95,6 +128,7 @@ void diviser() {
             racine = true;
         }
         if (rS < p) {
+            assert(nf == 0 || S > Nfact[nf]);
             nouveau_facteur(-1);
             Nexpo[nf] = 1;
             S2 = S;
@@ -127,6 +161,7 @@ void diviser() {
 }
 
 void ecrire_resultat() {
+    assert(S == 1 && etat_valide(true) && produit_juste());
     sortie << " \n \n \t " << S1;
     if (nf == 1 && Nexpo[1] == 1) {
         sortie << "  est un nombre premier. ";
@@ -167,6 +202,8 @@ void ecrire_facteurs(const Facteurs& fs) {
 // p(k-1) is out, the cofactor is at least p(k-1) * pk > q * q. N = 1 takes
 // no prime.
 std::int64_t rang_de_la_division(const Facteurs& fs, std::int64_t lim) {
+    assert(std::adjacent_find(fs.begin(), fs.end(), [](const Facteur& a, const Facteur& b) { return a.p >= b.p; }) ==
+           fs.end());
     if (fs.empty()) return 0;
     const Facteur& g = fs.back();
     if (g.e >= 2) return pi_jusqua(g.p, lim);

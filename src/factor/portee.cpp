@@ -23,10 +23,13 @@ std::int64_t rang_possible() {
     // The engine's own work while it extends the table (its blocks on every
     // core, the list file's buffers) takes memory too: measured at about a
     // megabyte on 15 cores, when the table's memory is counted here before
-    // the run starts. A margin of 4 MB and half a megabyte per core, and a
-    // 128th of the room, leaves the division room to end; a request that
-    // would come closer takes the library's way.
-    std::int64_t marge = static_cast<std::int64_t>(((4u << 20) + (512u << 10) * coeurs()) / sizeof(std::int64_t));
+    // the run starts. A checkpoint's thread may start in the midst of the
+    // run, once it has lasted a second, its short stack mapped then. A
+    // margin of 3 MB, that stack and half a megabyte per core (4 MB and half
+    // a megabyte per core), and a 128th of the room, leaves the division
+    // room to end; a request that would come closer takes the library's way.
+    std::int64_t marge =
+        static_cast<std::int64_t>(((3u << 20) + kPileCourte + (512u << 10) * coeurs()) / sizeof(std::int64_t));
     std::int64_t place = place_table();
     place -= place / 128 + marge;
     return static_cast<std::int64_t>(Nprem.size()) - 1 + std::max<std::int64_t>(place, 0);

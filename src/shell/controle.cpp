@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "chiffres.h"
 #include "edition.h"
 #include "etat.h"
 #include "moteur.h"
@@ -48,7 +49,7 @@ bool invite_due = false;  // invite is still to be shown, by the editor
 std::string ligne;
 std::size_t dans_ligne = 0;
 
-bool blanc(int c);
+using texte::blanc;
 
 // What is left of the lines read is dropped: the question is abandoned.
 void oublier_saisie() {
@@ -109,17 +110,17 @@ int octet() {
             progres_depart();
             prendre_ligne();
         } else {
-            for (;;) {
+            // A read that a signal interrupts goes back to the wait, which
+            // acts on the signal.
+            ssize_t n = systeme::repeter([] {
                 attendre_entree();
-                ssize_t n = ::read(0, ebuf, sizeof ebuf);
-                if (n < 0 && errno == EINTR) continue;
-                signal_en_attente();
-                if (n <= 0) return -1;
-                edeb = 0;
-                efin = static_cast<std::size_t>(n);
-                if (edition_active()) garder_lignes(ebuf, efin);
-                break;
-            }
+                return ::read(0, ebuf, sizeof ebuf);
+            });
+            signal_en_attente();
+            if (n <= 0) return -1;
+            edeb = 0;
+            efin = static_cast<std::size_t>(n);
+            if (edition_active()) garder_lignes(ebuf, efin);
         }
     }
     return static_cast<unsigned char>(ebuf[edeb++]);
@@ -156,10 +157,6 @@ void ecrire_invite(const char* chaine) {
         return;
     }
     for (a = 0; a < l; ++a) sortie << chaine[a];
-}
-
-bool blanc(int c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // One read attempt: the prompt, then one word into entree. Returns false for
@@ -256,7 +253,7 @@ std::string attendu(int cas) {
 int valtest(char caract1) {
     valtest1 = 0;
     valtest2 = 0;
-    if (caract1 >= '0' && caract1 <= '9') valtest1 = caract1 - '0';
+    if (texte::chiffre(caract1)) valtest1 = caract1 - '0';
     else if (caract1 == '+') valtest1 = 1;
     else if (caract1 == '-') valtest1 = -1;
     else return 0;
@@ -265,7 +262,9 @@ int valtest(char caract1) {
 }
 
 void attendre_entree(bool pour_redessin) {
-    for (;;) {
+    // One wait a round; a round that a signal interrupted, with nothing to
+    // act on, is waited again.
+    systeme::repeter([pour_redessin] {
         // The signals stay blocked from the test of the flags until the
         // wait begins, so that one arriving in between is not missed.
         sigset_t bloques, avant;
@@ -291,10 +290,13 @@ void attendre_entree(bool pour_redessin) {
         int e = errno;
         sigprocmask(SIG_SETMASK, &avant, nullptr);
         signal_en_attente();
-        if (pour_redessin && a_redessiner) return;
-        if (attendu && pr < 0 && e == EINTR) continue;
-        return;
-    }
+        if (pour_redessin && a_redessiner) return 0;
+        if (attendu && pr < 0 && e == EINTR) {
+            errno = EINTR;
+            return -1;
+        }
+        return 0;
+    });
 }
 
 void expliquer_refus(const std::string& attendu) {

@@ -1,5 +1,6 @@
 // The line editor at a terminal: libedit takes each answer line key by key,
 // between waits for signals, keeps the history and redraws after Ctrl-Z.
+#include "chiffres.h"
 #include "edition.h"
 
 #include <histedit.h>
@@ -160,7 +161,7 @@ std::size_t en_attente() {
 // A line worth keeping: one that holds more than blanks.
 bool a_garder(const std::string& s) {
     for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return true;
+        if (!texte::blanc(c)) return true;
     return false;
 }
 
@@ -225,13 +226,7 @@ void charger_historique() {
     const off_t fenetre = static_cast<off_t>(kGardees * (kLongueur + 1));
     off_t depuis = st.st_size > fenetre ? st.st_size - fenetre : 0;
     std::string texte(static_cast<std::size_t>(st.st_size - depuis), '\0');
-    std::size_t lu = 0;
-    while (lu < texte.size()) {
-        ssize_t r = ::pread(fd, texte.data() + lu, texte.size() - lu, depuis + static_cast<off_t>(lu));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        lu += static_cast<std::size_t>(r);
-    }
+    std::size_t lu = systeme::lire_tout_a(fd, texte.data(), texte.size(), depuis);
     ::close(fd);
     texte.resize(lu);
     std::size_t d = 0;

@@ -5,13 +5,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <sstream>
 
 #include "progres.h"
 
 #include "signaux.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -20,10 +20,7 @@ bool au_debut_de_ligne = true;
 
 bool pret_a_ecrire(int fd) {
     pollfd p{fd, POLLOUT, 0};
-    int r;
-    do r = ::poll(&p, 1, 200);
-    while (r < 0 && errno == EINTR);
-    return r > 0;
+    return systeme::repeter([&] { return ::poll(&p, 1, 200); }) > 0;
 }
 
 int chiffres(std::int64_t x, char* buf) {
@@ -58,18 +55,21 @@ void Sortie::vider() {
         progres_sortie();
         au_debut_de_ligne = buf_[n_ - 1] == '\n';
     }
-    std::size_t fait = 0;
-    while (fait < n_) {
-        if (fin_ && !pret_a_ecrire(1)) break;
-        ssize_t w = ::write(1, buf_ + fait, n_ - fait);
-        if (w < 0 && errno != EINTR) break;
-        if (w > 0) fait += static_cast<std::size_t>(w);
-        // A write cut short by a signal: one that ends the program must not
-        // wait for a reader that may never take the rest.
+    // After each write, a signal that ends the program must not wait for a
+    // reader that may never take the rest. At the end, the reader gets a
+    // moment before each write, no more.
+    auto fin_demandee = [this] {
         if (!fin_ && (signal_recu == SIGTERM || signal_recu == SIGHUP)) {
             n_ = 0;
             terminer(128 + signal_recu);
         }
+    };
+    if (n_ > 0 && (!fin_ || pret_a_ecrire(1))) {
+        std::size_t fait = systeme::ecrire_entre(1, buf_, n_, [&] {
+            fin_demandee();
+            return !fin_ || pret_a_ecrire(1);
+        });
+        if (fait == n_) fin_demandee();
     }
     n_ = 0;
 }

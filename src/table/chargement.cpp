@@ -1,79 +1,45 @@
 // The load of a stretch of the list file on every core: pieces cut at blanks,
-// counted, then parsed and checked against the primes of their ranks.
-#include "bornes.h"
-#include "entiers.h"
+// their words counted, then parsed and checked against the primes of their ranks.
 #include "chargement.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <primesieve.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
-#include <bit>
-#include <cerrno>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "analyse.h"
+#include "bornes.h"
+#include "chiffres.h"
+#include "entiers.h"
 #include "parallele.h"
+#include "systeme.h"
 
 namespace premiers {
 
 namespace {
 
-
 // A piece owns the entries whose first byte lies in it; the one that runs
 // over its end is read from the bytes behind it. A valid entry has at most
 // 19 digits, so 21 bytes behind the piece hold it and the byte that ends it.
 constexpr std::int64_t kDebord = 21;
-constexpr std::int64_t kMorceauMin = 256 << 10;
+constexpr std::int64_t kMorceauMin = 64 << 10;
 constexpr std::int64_t kMorceauMax = 4 << 20;
 
-struct Classes {
-    unsigned char c[256];  // 0 white space, 1 digit, 2 anything else
-    Classes() {
-        for (int x = 0; x < 256; ++x) c[x] = 2;
-        for (int x = '0'; x <= '9'; ++x) c[x] = 1;
-        for (unsigned char x : {' ', '\n', '\t', '\r', '\v', '\f'}) c[x] = 0;
-    }
-};
-const Classes classes;
-
-inline bool blanc(char x) { return classes.c[static_cast<unsigned char>(x)] == 0; }
-
-#if defined(__SSE2__)
-// The bits set in x < 2^16, without the call a target lacking the
-// instruction makes for std::popcount.
-inline unsigned bits16(unsigned x) {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
-}
-
-// Bit i set where b[i] is white space, for the 16 bytes at b: a blank, or
-// a byte from 9 to 13 (tab, line feed, vertical tab, form feed, return).
-inline unsigned blancs16(const char* b) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const __m128i espace = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
-    const __m128i y = _mm_sub_epi8(x, _mm_set1_epi8(9));
-    const __m128i controle = _mm_cmpeq_epi8(_mm_min_epu8(y, _mm_set1_epi8(4)), y);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(espace, controle)));
-}
-#endif
+using texte::blanc;
 
 // An upper bound on the prime of rank r.
 u64 borne_rang(std::int64_t r) {
@@ -81,96 +47,6 @@ u64 borne_rang(std::int64_t r) {
     double x = static_cast<double>(r);
     double b = bornes::rang_vers_premier_max(x) + 64;
     return b >= 9.2e18 ? static_cast<u64>(std::numeric_limits<std::int64_t>::max()) : static_cast<u64>(b);
-}
-
-// Eight bytes of the text, the first one in the lowest byte.
-inline u64 huit(const char* b) {
-    u64 w;
-    std::memcpy(&w, b, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
-
-// How many of the bytes of w, from the lowest, are digits before the first
-// that is not (0 to 8). A byte of w is a digit when its high half is 3 and
-// its low half below 10, so that adding 6 leaves the high half at 3; the
-// carries of that addition start at a byte that is no digit, and only reach
-// bytes behind it.
-inline unsigned chiffres_en_tete(u64 w) {
-    constexpr u64 kHaut = 0xF0F0F0F0F0F0F0F0ull, kTrois = 0x3030303030303030ull;
-    const u64 z = ((w & kHaut) ^ kTrois) | (((w + 0x0606060606060606ull) & kHaut) ^ kTrois);
-    // The high bit of each byte of z that is not 0.
-    const u64 nz = (((z & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | z) & 0x8080808080808080ull;
-    return nz == 0 ? 8 : static_cast<unsigned>(std::countr_zero(nz)) / 8;
-}
-
-// The value of the first d digits of w (1 <= d <= 8): moved to the top, so
-// that zeros stand before them, then pairs, fours and eights of digits
-// joined in a few multiplications.
-inline u64 valeur_en_tete(u64 w, unsigned d) {
-    w = (w << (8 * (8 - d))) & 0x0F0F0F0F0F0F0F0Full;
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
-    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
-}
-
-constexpr u64 kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// The entry whose first byte is b[q]: its value, or -1 when it is not 1 to
-// 19 digits of a 64-bit value ended by white space or by the end of the file;
-// e is left behind its last byte.
-inline __attribute__((always_inline)) std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, bool eof,
-                                                              std::size_t& e) {
-    if (q + 24 <= n) {
-        // Eight digits at a time; the 24 bytes hold 19 digits and the byte
-        // behind them, or show a 20th digit.
-        const u64 w0 = huit(b + q);
-        const unsigned d0 = chiffres_en_tete(w0);
-        e = q + d0;
-        if (d0 == 0) return -1;
-        u64 v;
-        std::size_t k;
-        if (d0 < 8) {
-            k = d0;
-            v = valeur_en_tete(w0, d0);
-        } else {
-            const u64 w1 = huit(b + q + 8);
-            const unsigned d1 = chiffres_en_tete(w1);
-            v = valeur_en_tete(w0, 8);
-            if (d1 < 8) {
-                k = 8 + d1;
-                if (d1 > 0) v = v * kPuissances[d1] + valeur_en_tete(w1, d1);
-            } else {
-                v = v * 100000000 + valeur_en_tete(w1, 8);
-                const u64 w2 = huit(b + q + 16);
-                const unsigned d2 = chiffres_en_tete(w2);
-                if (d2 > 3) {
-                    e = q + 20;
-                    return -1;
-                }
-                k = 16 + d2;
-                if (d2 > 0) v = v * kPuissances[d2] + valeur_en_tete(w2, d2);
-            }
-        }
-        e = q + k;
-        if (!blanc(b[e])) return -1;
-        if (k == 19 && (v < 1000000000000000000ull || v > static_cast<u64>(std::numeric_limits<std::int64_t>::max())))
-            return -1;
-        return static_cast<std::int64_t>(v);
-    }
-    u64 v = 0;
-    std::size_t d = q;
-    while (d < n && classes.c[static_cast<unsigned char>(b[d])] == 1 && d - q < 20) {
-        v = v * 10 + static_cast<unsigned>(b[d] - '0');
-        ++d;
-    }
-    e = d;
-    std::size_t k = d - q;
-    if (k == 0 || k > 19) return -1;
-    if (d < n ? !blanc(b[d]) : !eof) return -1;
-    if (k == 19 && (v < 1000000000000000000ull || v > static_cast<u64>(std::numeric_limits<std::int64_t>::max())))
-        return -1;
-    return static_cast<std::int64_t>(v);
 }
 
 struct Morceau {
@@ -192,32 +68,47 @@ struct Morceau {
 };
 
 // The pieces' buffers, kept from one stretch to the next of a run so that
-// their pages are not taken and cleared again for every stretch.
-struct Tampon {
-    std::unique_ptr<char[]> d;
-    std::size_t n = 0;
+// their pages are not taken and cleared again for every stretch; a buffer
+// that must grow keeps its pages (mremap moves them) and only the growth
+// is new memory.
+class Tampon {
+public:
+    Tampon() = default;
+    Tampon(const Tampon&) = delete;
+    Tampon& operator=(const Tampon&) = delete;
+    Tampon(Tampon&& t) noexcept : d_(t.d_), n_(t.n_) {
+        t.d_ = nullptr;
+        t.n_ = 0;
+    }
+    Tampon& operator=(Tampon&&) = delete;
+    ~Tampon() {
+        if (d_) ::munmap(d_, n_);
+    }
+    // At least n bytes; std::bad_alloc when the system refuses them (the
+    // buffer is then left as it was).
+    char* au_moins(std::size_t n) {
+        if (n > n_) {
+            void* p = d_ ? ::mremap(d_, n_, n, MREMAP_MAYMOVE)
+                         : ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            d_ = static_cast<char*>(p);
+            n_ = n;
+        }
+        return d_;
+    }
+
+private:
+    char* d_ = nullptr;
+    std::size_t n_ = 0;
 };
 std::vector<Tampon> tampons;
 
 void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     m.s = premier ? m.a : m.a - 1;
     std::size_t voulu = static_cast<std::size_t>(m.b + kDebord - m.s);
-    if (t.n < voulu) {
-        t.d.reset();
-        t.n = 0;  // until the new buffer is had
-        t.d.reset(new char[voulu]);
-        t.n = voulu;
-    }
-    m.buf = t.d.get();
-    std::size_t fait = 0;
-    while (fait < voulu) {
-        ssize_t r = ::pread(fd, m.buf + fait, voulu - fait, m.s + static_cast<std::int64_t>(fait));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        fait += static_cast<std::size_t>(r);
-    }
-    m.n = fait;
-    m.eof = fait < voulu;
+    m.buf = t.au_moins(voulu);
+    m.n = systeme::lire_tout_a(fd, m.buf, voulu, static_cast<off_t>(m.s));
+    m.eof = m.n < voulu;
     const char* b = m.buf;
     std::size_t lim = static_cast<std::size_t>(m.b - m.s), n = m.n;
     std::size_t q = 0;
@@ -231,33 +122,11 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     m.q0 = q;
     // The words that start in [q0, lim): a byte that is not white space
     // behind one that is, or at q0 itself.
-    std::size_t dernier = n;
-    std::int64_t jetons = 0;
-    const std::size_t fin = std::min(lim, n);
-    bool avant_blanc = true;
-#if defined(__SSE2__)
-    for (; q + 16 <= fin; q += 16) {
-        const unsigned bl = blancs16(b + q);
-        const unsigned debuts = ~bl & ((bl << 1) | (avant_blanc ? 1u : 0u)) & 0xFFFFu;
-        if (debuts != 0) {
-            jetons += bits16(debuts);
-            dernier = q + static_cast<std::size_t>(std::bit_width(debuts)) - 1;
-        }
-        avant_blanc = (bl >> 15) != 0;
-    }
-#endif
-    for (; q < fin; ++q) {
-        const bool bl = blanc(b[q]);
-        if (!bl && avant_blanc) {
-            ++jetons;
-            dernier = q;
-        }
-        avant_blanc = bl;
-    }
-    m.jetons = jetons;
-    if (jetons > 0) {
+    const analyse::Mots mots = analyse::compter_mots(b, q, std::min(lim, n), true);
+    m.jetons = mots.nombre;
+    if (mots.nombre > 0) {
         std::size_t e;
-        m.dernier = lire_entree(b, dernier, n, m.eof, e);
+        m.dernier = analyse::lire_entree(b, mots.dernier, n, m.eof, e);
     }
 }
 
@@ -277,24 +146,55 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
     const std::int64_t prendre = m.prendre;
     const u64* premiers = nullptr;
     std::size_t ip = 0, np = 0;
-    std::size_t q = m.q0, e = 0, fin = 0;
+    // The entries are parsed a batch at a time into v, then checked against
+    // the primes that follow; the batch stays in the first-level cache.
+    constexpr std::size_t kParLot = 512;
+    std::int64_t v[kParLot];
+    std::size_t q = m.q0, fin = 0;
     std::int64_t k = 0, valeur = 0;
-    for (; k < prendre; ++k) {
-        while (q < n && blanc(b[q])) ++q;
-        std::int64_t x = lire_entree(b, q, n, eof, e);
-        if (x < 0) break;
-        if (ip == np) {
-            it.generate_next_primes();
-            premiers = it.primes_;
-            np = it.size_;
-            ip = 0;
-            if (np == 0) break;
+    while (k < prendre) {
+        const std::size_t voulu = static_cast<std::size_t>(std::min<std::int64_t>(kParLot, prendre - k));
+        const analyse::Lues l = analyse::lire_entrees(b, q, n, eof, v, voulu);
+        // j: the entries of the batch that are the primes of their ranks.
+        std::size_t j = 0;
+        while (j < l.nombre) {
+            if (ip == np) {
+                it.generate_next_primes();
+                premiers = it.primes_;
+                np = it.size_;
+                ip = 0;
+                if (np == 0) break;
+            }
+            // A run of entries compared at once (same bytes: the values
+            // are not negative), and only where it differs one by one.
+            const std::size_t t = std::min(l.nombre - j, np - ip);
+            if (std::memcmp(v + j, premiers + ip, t * sizeof v[0]) != 0) {
+                while (static_cast<u64>(v[j]) == premiers[ip]) {
+                    ++j;
+                    ++ip;
+                }
+                break;
+            }
+            j += t;
+            ip += t;
         }
-        if (static_cast<u64>(x) != premiers[ip++]) break;
-        if (dest) dest[k] = x;
-        valeur = x;
-        q = e;
-        fin = e;
+        if (dest && j > 0) std::memcpy(dest + k, v, j * sizeof v[0]);
+        k += static_cast<std::int64_t>(j);
+        if (j < l.nombre) {
+            // The j entries before the one that is not the prime of its
+            // rank stand; where they end is found again.
+            if (j > 0) {
+                fin = analyse::lire_entrees(b, q, n, eof, v, j).fin;
+                valeur = v[j - 1];
+            }
+            break;
+        }
+        if (j > 0) {
+            fin = l.fin;
+            valeur = v[j - 1];
+        }
+        if (l.nombre < voulu) break;
+        q = l.fin;
     }
     m.bons = k;
     if (k > 0) {
@@ -307,42 +207,81 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
 // the stretch itself.
 int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
-struct Taches {
-    const std::function<void(int)>* f;
+// The two passes over the pieces of a stretch, on the same threads.
+struct DeuxPasses {
+    const std::function<void(int)>* f[2];
     int n;
-    std::atomic<int> prochaine{0};
+    std::atomic<int> prochaine[2] = {0, 0};
     std::mutex m;
+    std::condition_variable cv;
+    int phase = 0;   // 0 the first pass, 1 the second, 2 no second
+    int arrives = 0;  // other threads done with the first pass
     std::exception_ptr erreur;
-    // Takes the next task while there is one.
-    void travailler() {
+
+    // Takes the next task of pass i while there is one.
+    void passe(int i) {
         for (;;) {
-            int k = prochaine.fetch_add(1, std::memory_order_relaxed);
+            int k = prochaine[i].fetch_add(1, std::memory_order_relaxed);
             if (k >= n) return;
             try {
-                (*f)(k);
+                (*f[i])(k);
             } catch (...) {
                 std::lock_guard<std::mutex> v(m);
                 if (!erreur) erreur = std::current_exception();
             }
         }
     }
+    // Another thread's share: the first pass, then the second once the
+    // calling thread allows it.
+    void travailler() {
+        passe(0);
+        std::unique_lock<std::mutex> v(m);
+        ++arrives;
+        cv.notify_all();
+        cv.wait(v, [this] { return phase != 0; });
+        const bool seconde = phase == 1;
+        v.unlock();
+        if (seconde) passe(1);
+    }
+    void passer_a(int p) {
+        std::lock_guard<std::mutex> v(m);
+        phase = p;
+        cv.notify_all();
+    }
 };
 
-// f(0), ..., f(n - 1), taken in turn by this thread and as many others as
-// there are cores where they can be had (small stacks: the address-space
-// limit counts them); the first exception comes out here, after them all.
-void en_parallele(int n, const std::function<void(int)>& f) {
-    if (n <= 1) {
-        if (n == 1) f(0);
-        return;
-    }
-    Taches t;
-    t.f = &f;
+// premier(0), ..., premier(n - 1), taken in turn by this thread and as many
+// others as there are cores where they can be had (small stacks: the
+// address-space limit counts them); once they are all done, entre() on this
+// thread alone; when it returns true, second(0), ..., second(n - 1) the same
+// way, on the same threads. The first exception of a pass comes out here
+// after that pass (entre() is not called after one of the first).
+void deux_passes(int n, const std::function<void(int)>& premier, const std::function<bool()>& entre,
+                 const std::function<void(int)>& second) {
+    DeuxPasses t;
+    t.f[0] = &premier;
+    t.f[1] = &second;
     t.n = n;
     const int nt = std::min(n, coeurs_lot());
     Fils fils(kPileCourte);
-    fils.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); });
-    t.travailler();
+    const std::size_t lances = nt > 1 ? fils.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); }) : 0;
+    t.passe(0);
+    {
+        std::unique_lock<std::mutex> v(t.m);
+        t.cv.wait(v, [&] { return static_cast<std::size_t>(t.arrives) == lances; });
+    }
+    bool seconde = false;
+    if (!t.erreur) {
+        try {
+            seconde = entre();
+        } catch (...) {
+            t.passer_a(2);
+            fils.joindre();
+            throw;
+        }
+    }
+    t.passer_a(seconde ? 1 : 2);
+    if (seconde) t.passe(1);
     fils.joindre();
     if (t.erreur) std::rethrow_exception(t.erreur);
 }
@@ -386,57 +325,60 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     }
     // Memory too short for the pieces' buffers or for the sieve beside them
     // stops the load as a table without room does: nothing taken.
-    try {
-        if (tampons.size() < ms.size()) tampons.resize(ms.size());
-        en_parallele(nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); });
-    } catch (const std::bad_alloc&) {
-        lot.arret = Lot::kMemoire;
-        return lot;
-    }
-
-    // Ranks for every piece; the pieces behind a word that is not a number
-    // cannot be checked and lie behind the damage anyway.
-    std::int64_t total = 0, p = prec;
-    for (Morceau& m : ms) {
-        m.rang0 = rang + total;
-        m.prec = p;
-        m.prendre = std::min(m.jetons, max - total);
-        total += m.prendre;
-        if (m.jetons > 0) p = m.dernier;
-    }
+    bool sans_place = false;
+    std::int64_t total = 0;
     std::int64_t* dest = nullptr;
-    if (table && total > 0) {
-        // Room for every entry where memory allows, else for as many as fit.
-        std::int64_t voulu = total;
-        for (;;) {
-            try {
-                table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
-                break;
-            } catch (const std::bad_alloc&) {
-                std::int64_t libre = table->size() - (rang + 1) + table->place();
-                voulu = std::min(voulu / 2, libre);
-                if (voulu <= 0) {
-                    lot.arret = Lot::kMemoire;
-                    return lot;
+    auto rangs = [&]() -> bool {
+        // Ranks for every piece; the pieces behind a word that is not a
+        // number cannot be checked and lie behind the damage anyway.
+        std::int64_t p = prec;
+        for (Morceau& m : ms) {
+            m.rang0 = rang + total;
+            m.prec = p;
+            m.prendre = std::min(m.jetons, max - total);
+            total += m.prendre;
+            if (m.jetons > 0) p = m.dernier;
+        }
+        if (table && total > 0) {
+            // Room for every entry where memory allows, else for as many as fit.
+            std::int64_t voulu = total;
+            for (;;) {
+                try {
+                    table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
+                    break;
+                } catch (const std::bad_alloc&) {
+                    std::int64_t libre = table->size() - (rang + 1) + table->place();
+                    voulu = std::min(voulu / 2, libre);
+                    if (voulu <= 0) {
+                        sans_place = true;
+                        return false;
+                    }
                 }
             }
-        }
-        if (voulu < total) {
-            std::int64_t reste = voulu;
-            for (Morceau& m : ms) {
-                m.prendre = std::min(m.prendre, reste);
-                reste -= m.prendre;
+            if (voulu < total) {
+                std::int64_t reste = voulu;
+                for (Morceau& m : ms) {
+                    m.prendre = std::min(m.prendre, reste);
+                    reste -= m.prendre;
+                }
+                total = voulu;
             }
-            total = voulu;
+            dest = table->donnees() + rang + 1;
         }
-        dest = table->donnees() + rang + 1;
-    }
+        return true;
+    };
     try {
-        en_parallele(nm, [&](int k) {
-            Morceau& m = ms[k];
-            verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
-        });
+        if (tampons.size() < ms.size()) tampons.resize(ms.size());
+        deux_passes(
+            nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); }, rangs,
+            [&](int k) {
+                Morceau& m = ms[k];
+                verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
+            });
     } catch (const std::bad_alloc&) {
+        sans_place = true;
+    }
+    if (sans_place) {
         lot.arret = Lot::kMemoire;
         return lot;
     }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "parallele.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -40,17 +40,11 @@ std::size_t entree_texte(std::int64_t t, bool separer, char* b) {
 // Writes d to standard output, behind what sortie holds. Ctrl-C is seen
 // between two pieces and inside a write that it cuts short.
 void ecrire_sortie(const char* d, std::size_t n) {
-    std::size_t fait = 0;
-    while (fait < n) {
-        ssize_t w = ::write(1, d + fait, n - fait);
-        if (w < 0) {
-            if (errno != EINTR) return;  // the reader went away: the text is dropped
-            verifier_signal();
-            continue;
-        }
-        fait += static_cast<std::size_t>(w);
-        if (fait < n) verifier_signal();
-    }
+    // A refusal (the reader went away) drops the rest of the text.
+    systeme::ecrire_entre(1, d, n, [] {
+        verifier_signal();
+        return true;
+    });
 }
 
 class Entrees : public EnOrdre {

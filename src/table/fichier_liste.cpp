@@ -10,7 +10,9 @@
 #include <cstring>
 #include <limits>
 
+#include "chiffres.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -39,11 +41,7 @@ struct Ecarts {
 };
 const Ecarts ecarts;
 
-constexpr std::uint64_t kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-bool blanc(char c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+using texte::blanc;
 }  // namespace
 
 bool FluxListe::ouvrir(const char* chemin) {
@@ -109,14 +107,11 @@ bool FluxListe::remplir() {
         pl_ = 0;
     }
     if (tl_ == rbuf_.size()) return false;  // only a run of digits too long for an entry fills it
-    for (;;) {
-        ssize_t n = ::pread(fd_, rbuf_.data() + tl_, rbuf_.size() - tl_,
-                            lu_ + static_cast<std::int64_t>(tl_));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        tl_ += static_cast<std::size_t>(n);
-        return true;
-    }
+    ssize_t n = systeme::repeter(
+        [&] { return ::pread(fd_, rbuf_.data() + tl_, rbuf_.size() - tl_, lu_ + static_cast<std::int64_t>(tl_)); });
+    if (n <= 0) return false;
+    tl_ += static_cast<std::size_t>(n);
+    return true;
 }
 
 FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
@@ -128,34 +123,12 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
         std::size_t q = pl_;
         while (q < tl_ && blanc(b[q])) ++q;
         if (tl_ - q >= 24) {
-            // The digits eight bytes at a time (at most three loads, all
-            // inside the buffer).
+            // The digits eight bytes at a time, all inside the buffer.
             pl_ = q;
-            std::uint64_t v = 0;
-            std::size_t n = 0;
-            for (int morceau = 0; morceau < 3; ++morceau) {
-                std::uint64_t w;
-                std::memcpy(&w, b + q, 8);
-                // A byte is a digit when its high half is 3 and adding 6
-                // leaves it 3; carries only run towards later bytes.
-                std::uint64_t autre = ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
-                                      (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^
-                                       0x3030303030303030ull);
-                unsigned k = autre ? static_cast<unsigned>(__builtin_ctzll(autre)) / 8 : 8;
-                if (k > 0) {
-                    if (n + k > 19) return kAbime;
-                    // The k digits moved to the top bytes, zeros in front:
-                    // pairs, then fours, then all eight combined.
-                    std::uint64_t d = (w - 0x3030303030303030ull) << (8 * (8 - k));
-                    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
-                    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
-                    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
-                    v = v * kPuissances[k] + d;
-                    n += k;
-                    q += k;
-                }
-                if (k < 8) break;
-            }
+            std::uint64_t v;
+            const unsigned n = texte::lire_24(b + q, v);
+            if (n > texte::kChiffresMax) return kAbime;
+            q += n;
             // At most 19 digits, so v did not wrap; then white space.
             if (n == 0 || !blanc(b[q]) ||
                 v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -175,7 +148,7 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     // file; make sure the whole run is in the buffer before parsing it.
     std::size_t q = pl_;
     for (;;) {
-        while (q < tl_ && rbuf_[q] >= '0' && rbuf_[q] <= '9') ++q;
+        while (q < tl_ && texte::chiffre(rbuf_[q])) ++q;
         if (q < tl_) break;
         std::size_t d = q - pl_;
         if (d > 19) return kAbime;
@@ -205,10 +178,7 @@ std::int64_t FluxListe::apres_blancs(std::int64_t off) {
 bool FluxListe::blanc_avant(std::int64_t off) {
     if (off <= 0) return true;
     char c;
-    ssize_t n;
-    do n = ::pread(fd_, &c, 1, off - 1);
-    while (n < 0 && errno == EINTR);
-    return n == 1 && blanc(c);
+    return systeme::repeter([&] { return ::pread(fd_, &c, 1, off - 1); }) == 1 && blanc(c);
 }
 
 std::int64_t FluxListe::taille() {
@@ -346,31 +316,26 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
         echec_ = true;
         return false;
     }
-    std::size_t fait = 0;
-    while (fait < n) {
-        ssize_t w = ::pwrite(fd_, d + fait, n - fait, debut + static_cast<std::int64_t>(fait));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            // The whole entries of this batch that reached the file stay; a
-            // partial last one is cut, so the file holds only whole entries.
-            std::size_t garde = 0;
-            std::int64_t entieres = 0;
-            for (std::size_t q = 0; q < fait; ++q) {
-                if (d[q] == ' ') {
-                    garde = q + 1;
-                    if (q > 0 && d[q - 1] != ' ') ++entieres;
-                }
+    const std::size_t fait = systeme::ecrire_a(fd_, d, n, static_cast<off_t>(debut));
+    if (fait < n) {
+        // The whole entries of this batch that reached the file stay; a
+        // partial last one is cut, so the file holds only whole entries.
+        std::size_t garde = 0;
+        std::int64_t entieres = 0;
+        for (std::size_t q = 0; q < fait; ++q) {
+            if (d[q] == ' ') {
+                garde = q + 1;
+                if (q > 0 && d[q - 1] != ' ') ++entieres;
             }
-            if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
-                // The size limit itself refuses nothing here; if the cut
-                // fails the count still says no more than what is whole.
-            }
-            fin_ = debut + static_cast<std::int64_t>(garde);
-            entrees_ += entieres;
-            echec_ = true;
-            return false;
         }
-        fait += static_cast<std::size_t>(w);
+        if (::ftruncate(fd_, debut + static_cast<std::int64_t>(garde)) != 0) {
+            // The size limit itself refuses nothing here; if the cut
+            // fails the count still says no more than what is whole.
+        }
+        fin_ = debut + static_cast<std::int64_t>(garde);
+        entrees_ += entieres;
+        echec_ = true;
+        return false;
     }
     fin_ = debut + static_cast<std::int64_t>(n);
     entrees_ += entrees;

@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <flint/flint.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -58,6 +60,10 @@ namespace {
 void* executer_fil(void* p) {
     std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
     (*f)();
+    // FLINT keeps caches per thread (its pool of big integers, its tables of
+    // small primes) that only the thread itself can free: without this, each
+    // request's threads would leave theirs behind for the rest of the run.
+    flint_cleanup();
     return nullptr;
 }
 

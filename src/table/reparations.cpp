@@ -5,6 +5,7 @@
 #include <string>
 
 #include "avis.h"
+#include "chiffres.h"
 #include "etat_run.h"
 #include "systeme.h"
 
@@ -39,9 +40,7 @@ std::int64_t EtatRun::coupe_apres(std::int64_t off) {
     char b[kBlancsMax + 1];
     ssize_t n = systeme::lire_a(flux.fd(), b, sizeof b, static_cast<off_t>(off));
     std::int64_t w = 0;
-    while (w < n && (b[w] == ' ' || b[w] == '\n' || b[w] == '\t' || b[w] == '\r' || b[w] == '\v' ||
-                     b[w] == '\f'))
-        ++w;
+    while (w < n && texte::blanc(b[w])) ++w;
     return off + (w > kBlancsMax ? 1 : w);
 }
 
