@@ -11,8 +11,7 @@
 #
 # Each run of the program starts from a folder emptied before it: the files
 # it creates must still hold 2 and 3 alone after it (checked first, with the
-# answer against GP's). Both read their answers from a pipe (the program
-# skips what a regular file holds before its first question).
+# answer against GP's). Both read their answers from a pipe.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 exe="$(realpath "${PREMIERS:-$racine/build/premiers}")"

@@ -17,8 +17,7 @@
 #
 # The program's time is a whole run from a folder emptied before each run:
 # its own start-up (files created, libraries loaded) is inside it, as GP's
-# start-up is inside GP's. Both read their answers from a pipe (the program
-# skips what a regular file holds before its first question); hyperfine
+# start-up is inside GP's. Both read their answers from a pipe; hyperfine
 # takes off the time of the shell that runs each. GP's stack may grow to
 # 2 GB, which its factor of the largest numbers needs.
 set -euo pipefail

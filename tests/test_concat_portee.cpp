@@ -57,6 +57,28 @@ NTL::ZZ dix_puissance(long e) { return NTL::power(NTL::conv<NTL::ZZ>(10), e); }
 
 }  // namespace
 
+namespace {
+
+// What a search over a..b keeps: the entries "N[w]  " of the numbers with at
+// least voulu splits (only the primes among them with premiers_seuls), and
+// their count.
+std::pair<std::string, long long> gardes(const NTL::ZZ& a, const NTL::ZZ& b, std::size_t voulu,
+                                         bool premiers_seuls) {
+    std::string e;
+    long long n = 0;
+    for (NTL::ZZ x = a; x <= b; x += 1) {
+        const std::string s = texte(x);
+        const auto w = splits_de(s).size();
+        if (w >= voulu && (!premiers_seuls || premier(s))) {
+            ++n;
+            e += s + "[" + std::to_string(w) + "]  ";
+        }
+    }
+    return {e, n};
+}
+
+}  // namespace
+
 TEST(HorsDePortee, SplitsDeNombresSansEtendreLesFichiers) {
     // 2^200 + 1 and the first 50 digits of e: pieces of 20 digits and more
     // that are prime, whose division would need primes past 10^10. Then a
@@ -86,20 +108,8 @@ TEST(HorsDePortee, RecherchesSansEtendreLesFichiers) {
     // themselves are tested, and the primes among them lie far beyond the
     // table's reach. Files held before are kept as they are.
     const NTL::ZZ a = 2 * dix_puissance(25), b = a + 300;
-    std::string e2, e3;
-    long long n2 = 0, n3 = 0;
-    for (NTL::ZZ x = a; x <= b; x += 1) {
-        const std::string s = texte(x);
-        const auto w = splits_de(s).size();
-        if (w >= 1) {
-            ++n2;
-            e2 += s + "[" + std::to_string(w) + "]  ";
-        }
-        if (premier(s) && w >= 2) {
-            ++n3;
-            e3 += s + "[" + std::to_string(w) + "]  ";
-        }
-    }
+    const auto [e2, n2] = gardes(a, b, 1, false);
+    const auto [e3, n3] = gardes(a, b, 2, true);
     ASSERT_GT(n3, 0);
     const std::string bas = texte(a), haut = texte(b);
     std::string entree = "4", attendu = menu() + kConcat;
@@ -178,16 +188,7 @@ TEST(HorsDePortee, SelonLaMemoire) {
     const std::string p = "10000000000000000051";
     ASSERT_TRUE(premier(p));
     const NTL::ZZ a = dix_puissance(18), b = a + 500;
-    std::string e2;
-    long long n2 = 0;
-    for (NTL::ZZ x = a; x <= b; x += 1) {
-        const std::string s = texte(x);
-        const auto w = splits_de(s).size();
-        if (w >= 1) {
-            ++n2;
-            e2 += s + "[" + std::to_string(w) + "]  ";
-        }
-    }
+    const auto [e2, n2] = gardes(a, b, 1, false);
     Options o;
     o.limite_memoire = 400L << 20;
     auto r = lancer("4 1 " + p + " 0 2 " + texte(a) + " " + texte(b) + " 0 0 0", o);
