@@ -56,6 +56,21 @@ std::string derniere_ligne(const std::string& ecran) {
 // The program in a pane of its own tmux server, started in a fresh folder
 // with HOME set to home. Once it ends, the pane shows "STATUT=" and its exit
 // status, then whether the terminal is back in its line mode with echo.
+// The child of a process, -1 when it has none.
+pid_t enfant(pid_t parent) {
+    for (auto& d : std::filesystem::directory_iterator("/proc")) {
+        auto stat = essai::lire(d.path().string() + "/stat");
+        if (!stat) continue;
+        std::size_t q = stat->rfind(')');
+        if (q == std::string::npos) continue;
+        char etat;
+        long pp;
+        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
+            return static_cast<pid_t>(std::stol(d.path().filename().string()));
+    }
+    return -1;
+}
+
 class Terminal {
 public:
     // avant is put before the program on its command line ("cat |" makes
@@ -93,19 +108,8 @@ public:
     pid_t programme() {
         std::string p = sortie_de(tmux_ + " display-message -p '#{pane_pid}'");
         if (p.empty()) return -1;
-        long parent = std::stol(p);
-        // The shell's child: the process whose parent it is.
-        for (auto& d : std::filesystem::directory_iterator("/proc")) {
-            auto stat = essai::lire(d.path().string() + "/stat");
-            if (!stat) continue;
-            std::size_t q = stat->rfind(')');
-            if (q == std::string::npos) continue;
-            char etat;
-            long pp;
-            if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
-                return static_cast<pid_t>(std::stol(d.path().filename().string()));
-        }
-        return -1;
+        // The shell's child.
+        return enfant(static_cast<pid_t>(std::stol(p)));
     }
 
     // The window's width, as when the user narrows or widens it.
@@ -695,21 +699,6 @@ while (waitpid($pid, WUNTRACED) == $pid) {
 }
 exit 126;
 )";
-
-// The child of a process, -1 when it has none.
-pid_t enfant(pid_t parent) {
-    for (auto& d : std::filesystem::directory_iterator("/proc")) {
-        auto stat = essai::lire(d.path().string() + "/stat");
-        if (!stat) continue;
-        std::size_t q = stat->rfind(')');
-        if (q == std::string::npos) continue;
-        char etat;
-        long pp;
-        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
-            return static_cast<pid_t>(std::stol(d.path().filename().string()));
-    }
-    return -1;
-}
 
 char etat(pid_t pid) {
     auto stat = essai::lire("/proc/" + std::to_string(pid) + "/stat");
