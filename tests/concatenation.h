@@ -11,6 +11,32 @@ namespace essai {
 
 using Split = std::vector<std::string>;
 
+// Every cut of the digits d into pieces that premier accepts (the tests' own
+// primality test), the shorter first piece first: what the program's splits
+// must be.
+template <class Premier>
+void couper(const std::string& d, std::size_t debut, Split& pile, std::vector<Split>& out, const Premier& premier) {
+    if (debut == d.size()) {
+        out.push_back(pile);
+        return;
+    }
+    for (std::size_t lg = 1; debut + lg <= d.size(); ++lg) {
+        std::string piece = d.substr(debut, lg);
+        if (!premier(piece)) continue;
+        pile.push_back(piece);
+        couper(d, debut + lg, pile, out, premier);
+        pile.pop_back();
+    }
+}
+
+template <class Premier>
+std::vector<Split> coupes(const std::string& d, const Premier& premier) {
+    std::vector<Split> out;
+    Split pile;
+    couper(d, 0, pile, out, premier);
+    return out;
+}
+
 const std::string kMenuConcat =
     " \n \n \t  *****  CONCATENATIONS DE NOMBRES PREMIERS  ***** : "
     "\n \n \t Que voulez-vous faire ? : \n "

@@ -31,26 +31,8 @@ bool est_premier(long n) {
     return true;
 }
 
-// Every cut of the digit string into prime pieces, shorter first piece first.
-void couper(const std::string& d, std::size_t debut, Split& pile, std::vector<Split>& out) {
-    if (debut == d.size()) {
-        out.push_back(pile);
-        return;
-    }
-    for (std::size_t lg = 1; debut + lg <= d.size(); ++lg) {
-        std::string piece = d.substr(debut, lg);
-        if (!est_premier(std::stol(piece))) continue;
-        pile.push_back(piece);
-        couper(d, debut + lg, pile, out);
-        pile.pop_back();
-    }
-}
-
 std::vector<Split> splits_de(long n) {
-    std::vector<Split> out;
-    Split pile;
-    couper(std::to_string(n), 0, pile, out);
-    return out;
+    return coupes(std::to_string(n), [](const std::string& piece) { return est_premier(std::stol(piece)); });
 }
 
 }  // namespace

@@ -25,27 +25,7 @@ const std::string kAvis =
 // own test: independent of the libraries the program uses.
 bool premier(const std::string& piece) { return NTL::ProbPrime(NTL::conv<NTL::ZZ>(piece.c_str()), 40) != 0; }
 
-// Every cut of d into prime pieces, the shorter first piece first.
-void couper(const std::string& d, std::size_t debut, Split& pile, std::vector<Split>& out) {
-    if (debut == d.size()) {
-        out.push_back(pile);
-        return;
-    }
-    for (std::size_t lg = 1; debut + lg <= d.size(); ++lg) {
-        std::string piece = d.substr(debut, lg);
-        if (!premier(piece)) continue;
-        pile.push_back(piece);
-        couper(d, debut + lg, pile, out);
-        pile.pop_back();
-    }
-}
-
-std::vector<Split> splits_de(const std::string& n) {
-    std::vector<Split> out;
-    Split pile;
-    couper(n, 0, pile, out);
-    return out;
-}
+std::vector<Split> splits_de(const std::string& n) { return coupes(n, premier); }
 
 std::string texte(const NTL::ZZ& x) {
     std::ostringstream o;
