@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include <new>
+#include <string>
 
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -56,13 +59,27 @@ void explications() {
     sortie << "\n\n\n";
 }
 
+// At a terminal, after Ctrl-C stopped a request: one line on standard error,
+// what was stopped, after how long, where it stood and what is kept.
+void dire_interruption(const std::string& arret) {
+    static const char* const demandes[] = {"", "decomposition", "liste des nombres premiers", "liste entre deux bornes",
+                                           "concatenation"};
+    std::string quoi = choix >= 1 && choix <= 4 ? std::string(" (") + demandes[choix] + ")" : "";
+    std::string ligne = "Interruption" + quoi + " " + arret + " ; " + std::to_string(npmax) + " nombres premiers gardes.\n";
+    sortie.vider();
+    if (fin_sur_signal && !pret_a_ecrire(2)) return;
+    systeme::ecrire_tout(2, ligne.data(), ligne.size());
+}
+
 void boucle() {
     installer_signaux();
     initialiser_fichiers();
     initialiser_table();
+    progres_liste(kListe);
     choix = 10;
     while (choix != 0) {
         try {
+            progres_fin_de_demande();
             menu();
             std::strcpy(message, "\n \n \n \t Quel est votre choix ? : ");
             controle(6, message);
@@ -75,10 +92,12 @@ void boucle() {
         } catch (const Abandon& x) {
             // The request stops here; what it brought into the table stays,
             // and the files are brought in line with it.
+            std::string arret = x.interruption ? progres_interrompu() : "";
             terminer_run();
             np = npmax;
             Npremnp = Npremmax;
             if (x.interruption) sortie << "\n";
+            if (!arret.empty()) dire_interruption(arret);
         } catch (const std::bad_alloc&) {
             // Memory ran out outside the table itself (a sieve's working
             // arrays, big numbers): the same way out as when the table is full.

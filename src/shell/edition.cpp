@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <langinfo.h>
+
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -281,7 +284,21 @@ void reecrire_historique() {
     a_refaire = false;
 }
 
+// The editor reads and shows the keys in the terminal's character set, which
+// the environment names. Where it names none (the "C" locale, ASCII alone),
+// letters outside ASCII would vanish as they are typed: UTF-8 is taken then,
+// as the terminals of today send it and as other interactive tools do. Only
+// the character classes change; the program's texts and numbers do not
+// depend on them.
+void prendre_jeu_de_caracteres() {
+    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C");
+    const char* jeu = nl_langinfo(CODESET);
+    if (jeu && std::strcmp(jeu, "ANSI_X3.4-1968") != 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
 void preparer() {
+    prendre_jeu_de_caracteres();
     el = el_init("premiers", stdin, stdout, stderr);
     if (!el) return;
     el_set(el, EL_EDITOR, "emacs");

@@ -78,7 +78,7 @@ void EtatRun::prendre_verrou() {
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return;
-        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
+        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de la fin de sa demande en cours.");
         bool pris = systeme::verrouiller(fd, [this] {
             if (signal_recu) {
                 points.fermer(flux);
