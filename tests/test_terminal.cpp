@@ -324,7 +324,7 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
     std::string refus = "chiffre de 0 a 5 attendu\n";
     EXPECT_GE(occurrences(a, refus), 2u) << a;
     EXPECT_EQ(occurrences(b, "attendu"), 0u) << b;
-    a = std::regex_replace(a, std::regex("[^\n]*\\battendue?\\b[^\n]*\n"), "");
+    a = std::regex_replace(a, std::regex("[^\n]*\\battendue?\\b[^\n]*\n|\ndemande terminee en [^\n]*\n"), "");
     EXPECT_TRUE(a == b) << "with the editor:\n" << a << "\nwithout:\n" << b;
 }
 
@@ -449,7 +449,7 @@ TEST_F(TerminalTest, FinAuDebutDUneLigne) {
 // session with standard error elsewhere, where nothing at all is drawn.
 TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
     // The search's own measure, then its pace or the table's growth.
-    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|table : [0-9]+)");
+    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|[0-9]+ nombres premiers en table)");
     auto session = [](Terminal& t, const std::string& borne, const std::function<void()>& pendant) {
         EXPECT_TRUE(t.attendre_question(kMenu));
         t.ligne("4");
@@ -502,6 +502,9 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         EXPECT_EQ(avec.find("nombre : "), std::string::npos) << avec;
         avec = sans_blancs_a_droite(avec);
         avec.resize(avec.size() - 3);  // the answer typed ahead
+        // The time the search took, on standard error too, on a line of its
+        // own after the result.
+        avec = std::regex_replace(avec, std::regex("\ndemande terminee en [^\n]*\n"), "");
 
         const std::string erreurs = dossier_temporaire() + "/erreurs";
         Terminal sans(home_, "2>" + erreurs);
@@ -518,7 +521,7 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
 // enough to show it.
 TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
     // Beyond 172 bits the line also names the search under way.
-    const std::regex attente("factorisation[^:]* : [0-9]+ s");
+    const std::regex attente("factorisation[^:]* : [0-9]+ s(, .*)?");
     std::string vu;
     for (const char* n : {"30000000000000000000000000096400000000000000000000000002233",
                           "300000000000000000000000000000161900000000000000000000000000007301"}) {
@@ -552,7 +555,7 @@ TEST_F(TerminalTest, LaLigneNommeLeNiveauDesCourbes) {
     const std::string n =
         "33354593312090361273449770689979013930172914658333705265495445913650932047062838254024568038440991"
         "84455333581382320725158622282640949713298189833043415009";
-    const std::regex niveau("factorisation, courbes elliptiques \\(facteurs de ([0-9]+) chiffres\\) : [0-9]+ s");
+    const std::regex niveau("factorisation, courbes elliptiques \\(facteurs de ([0-9]+) chiffres\\) : [0-9]+ s(, .*)?");
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1");
@@ -613,6 +616,7 @@ const Refus kRefus[] = {
     {"[0]  ? :", "*", ""},
     {kMenu, "1", ""},
     {"Rang du nombre ? :", "9", "entier de 1 a 3 attendu"},
+    {"Rang du nombre ? :", "0", "entier de 1 a 3 attendu"},  // the reader's refusal names the same range
     {"Rang du nombre ? :", "3", ""},
     {kMenu, "0", ""},
     {"[0]  ? :", "0", ""},
