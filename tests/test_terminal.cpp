@@ -498,7 +498,7 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         if (vu.empty()) continue;
         EXPECT_NE(vu.find("/ " + borne + " ("), std::string::npos) << vu;
         ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 32"); }));
-        std::string avec = t.ecran();
+        std::string avec = t.tout();  // the time line scrolls the screen by one row
         EXPECT_EQ(avec.find("nombre : "), std::string::npos) << avec;
         avec = sans_blancs_a_droite(avec);
         avec.resize(avec.size() - 3);  // the answer typed ahead
@@ -509,7 +509,7 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         const std::string erreurs = dossier_temporaire() + "/erreurs";
         Terminal sans(home_, "2>" + erreurs);
         session(sans, borne, [] {});
-        EXPECT_EQ(avec, sans_blancs_a_droite(sans.ecran()));
+        EXPECT_EQ(avec, sans_blancs_a_droite(sans.tout()));
         EXPECT_EQ(essai::lire(erreurs), std::string());
     }
     EXPECT_FALSE(vu.empty()) << "no progress line up to the bound " << borne;
