@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -219,6 +220,37 @@ TEST_F(TerminalAides, LettresAccenteesCommeTapees) {
         EXPECT_EQ(t.statut(), 1);
         EXPECT_EQ(essai::lire(home + "/.premiers_historique"), std::string("1\nété\n"));
     }
+}
+
+// Both files deleted under a running program: the next request that needs
+// the list is still answered, and its one notice says that the primes it
+// computes are no longer kept; nothing is written again in their place.
+TEST_F(TerminalAides, FichiersSupprimesPendantLeLancement) {
+    const std::string erreurs = dossier_temporaire() + "/erreurs";
+    Terminal t(home_, "2>" + erreurs);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question("N ? :"));
+    t.ligne("15");
+    ASSERT_TRUE(t.attendre_question("Non [0] :"));
+    ASSERT_EQ(::unlink((t.dossier() + "/liste2.txt").c_str()), 0);
+    ASSERT_EQ(::unlink((t.dossier() + "/NN2.txt").c_str()), 0);
+    for (const char* n : {"1000003", "1000000007"}) {
+        t.ligne("1");
+        ASSERT_TRUE(t.attendre_question("N ? :"));
+        t.ligne(n);
+        ASSERT_TRUE(t.attendre_texte(std::string(n) + "  est un nombre premier.")) << t.ecran();
+        ASSERT_TRUE(t.attendre_question("Non [0] :"));
+    }
+    t.ligne("0");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(essai::lire(erreurs),
+              std::string("Attention : fichier ./liste2.txt impossible a ouvrir : les nombres premiers calcules ne "
+                          "seront pas gardes.\n"));
+    EXPECT_FALSE(essai::lire(t.dossier() + "/liste2.txt"));
+    EXPECT_FALSE(essai::lire(t.dossier() + "/NN2.txt"));
 }
 
 }  // namespace
