@@ -142,14 +142,19 @@ TEST_F(TerminalAides, DureeDUneDemandeEtCtrlC) {
                 continue;
             }
             const std::regex arret(
-                "\nInterruption \\(concatenation\\) apres ([0-9]+),([0-9]) s, nombre [0-9]+ sur " + std::to_string(w) +
-                " \\([0-9]+,[0-9] % fait\\) ; ([0-9]+) nombres premiers gardes\\.\n");
+                "\nInterruption \\(concatenation\\) apres ([0-9]+),([0-9]) s, nombre ([0-9]+) sur " + std::to_string(w) +
+                " \\([0-9]+,[0-9] % fait\\), ([0-9]+) nombres trouves ; ([0-9]+) nombres premiers gardes\\.\n");
             ASSERT_TRUE(std::regex_search(e, m, arret)) << e;
             EXPECT_GE(virgule(m[1], m[2]), 1.0) << e;
             EXPECT_EQ(e.find("Il y a  "), std::string::npos) << e;
             EXPECT_EQ(e.find("demande terminee"), std::string::npos) << e;
+            // What it says was found is what the same search up to where it
+            // stood finds.
+            const std::string jusqua = m[3], trouves = m[4];
+            auto r = essai::lancer("4\n3\n1\n" + jusqua + "\n1\n0\n0\n");
+            EXPECT_NE(r.sortie.find("Il y a  " + trouves + "  nombres "), std::string::npos) << jusqua << " " << trouves;
             // What the line says is kept is what the files hold.
-            long gardes = std::stol(m[3]);
+            long gardes = std::stol(m[5]);
             t.ligne("0");
             EXPECT_EQ(t.statut(), 1);
             EXPECT_EQ(essai::lire(t.dossier() + "/NN2.txt"), std::to_string(gardes));

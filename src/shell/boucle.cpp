@@ -65,7 +65,10 @@ void dire_interruption(const std::string& arret) {
     static const char* const demandes[] = {"", "decomposition", "liste des nombres premiers", "liste entre deux bornes",
                                            "concatenation"};
     std::string quoi = choix >= 1 && choix <= 4 ? std::string(" (") + demandes[choix] + ")" : "";
-    std::string ligne = "Interruption" + quoi + " " + arret + " ; " + std::to_string(npmax) + " nombres premiers gardes.\n";
+    // A search between two bounds: what it had found so far.
+    std::string trouves = choix == 4 && (choix0 == 2 || choix0 == 3) ? ", " + std::to_string(w2) + " nombres trouves" : "";
+    std::string ligne = "Interruption" + quoi + " " + arret + trouves + " ; " + std::to_string(npmax) +
+                        " nombres premiers gardes.\n";
     sortie.vider();
     if (fin_sur_signal && !pret_a_ecrire(2)) return;
     systeme::ecrire_tout(2, ligne.data(), ligne.size());
