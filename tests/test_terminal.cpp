@@ -449,7 +449,7 @@ TEST_F(TerminalTest, FinAuDebutDUneLigne) {
 // session with standard error elsewhere, where nothing at all is drawn.
 TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
     // The search's own measure, then its pace or the table's growth.
-    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|[0-9]+ nombres premiers en table)");
+    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|[0-9]+ nombres premiers connus)");
     auto session = [](Terminal& t, const std::string& borne, const std::function<void()>& pendant) {
         EXPECT_TRUE(t.attendre_question(kMenu));
         t.ligne("4");

@@ -141,10 +141,15 @@ TEST_F(TerminalAides, DureeDUneDemandeEtCtrlC) {
                 EXPECT_EQ(e.find("Interruption"), std::string::npos) << e;
                 continue;
             }
-            const std::regex arret(
-                "\nInterruption \\(concatenation\\) apres ([0-9]+),([0-9]) s, nombre ([0-9]+) sur " + std::to_string(w) +
-                " \\([0-9]+,[0-9] % fait\\), ([0-9]+) nombres trouves ; ([0-9]+) nombres premiers gardes\\.\n");
-            ASSERT_TRUE(std::regex_search(e, m, arret)) << e;
+            // The line, at the start of a line of its own.
+            std::size_t p = e.find("\nInterruption ");
+            ASSERT_NE(p, std::string::npos) << e;
+            const std::string ligne = e.substr(p + 1, e.find('\n', p + 1) - p - 1);
+            const std::regex arret("Interruption \\(concatenation\\) apres ([0-9]+),([0-9]) s, nombre ([0-9]+) sur " +
+                                   std::to_string(w) +
+                                   " \\([0-9]+,[0-9] % fait\\), ([0-9]+) nombres trouves ; ([0-9]+) nombres premiers "
+                                   "gardes\\.");
+            ASSERT_TRUE(std::regex_match(ligne, m, arret)) << ligne;
             EXPECT_GE(virgule(m[1], m[2]), 1.0) << e;
             EXPECT_EQ(e.find("Il y a  "), std::string::npos) << e;
             EXPECT_EQ(e.find("demande terminee"), std::string::npos) << e;

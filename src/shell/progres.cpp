@@ -182,7 +182,7 @@ std::string octets(std::int64_t n) {
 
 // The line itself, at most largeur characters, for example
 //   "rang : 12000000 / 30000000 (40,0 %), 2400000 /s, liste2.txt : 130 Mo",
-//   "diviseur : 1299709 / 3162277660 (0,0 %), 5000000 /s, 100000 nombres premiers en table (+98000 /s)".
+//   "diviseur : 1299709 / 3162277660 (0,0 %), 5000000 /s, 100000 nombres premiers connus (+98000 /s)".
 std::string ligne(horloge::time_point maintenant, std::size_t largeur) {
     NTL::ZZ m = mesure_courante();
     // The feature's target goes with its own measure only.
@@ -195,7 +195,7 @@ std::string ligne(horloge::time_point maintenant, std::size_t largeur) {
     // feature's own, once it has grown; its pace while it grows, where the
     // line has room.
     if (mesure && rang_depart >= 0 && rang > rang_depart) {
-        s += ", " + std::to_string(rang) + " nombres premiers en table";
+        s += ", " + std::to_string(rang) + " nombres premiers connus";
         std::string rt = cadence(static_cast<double>(rang - rang_avant), t_rang_avant, maintenant);
         if (rang > rang_avant && !rt.empty() && s.size() + rt.size() + 6 <= largeur) s += " (+" + rt + " /s)";
     }
@@ -418,7 +418,7 @@ std::string progres_interrompu() {
     if (!attendu.empty()) return s + ", " + attendu;
     if (!mesure_vue) return s;
     NTL::ZZ m = mesure_courante();
-    if (!(mesure || par_table_)) return s + ", " + texte(m) + " nombres premiers en table";
+    if (!(mesure || par_table_)) return s + ", " + texte(m) + " nombres premiers connus";
     s += ", " + std::string(quoi) + " " + texte(m);
     if (cible <= 0) return s;
     if (mesure_depart * 1000 <= cible) return s + " sur " + texte(cible) + " (" + pourcent(m, cible) + " fait)";
