@@ -23,6 +23,7 @@
 #include "verdicts.h"
 #include "etat.h"
 #include "moteur.h"
+#include "portee.h"
 #include "progres.h"
 #include "signaux.h"
 

@@ -26,10 +26,6 @@
 
 namespace premiers {
 
-std::int64_t debu1 = 0, fin1 = 0, S3 = 0, reste1 = 0, rS1 = 0;
-int compter = 0, prem1 = 0;
-std::int64_t w1 = 0;
-
 namespace {
 
 

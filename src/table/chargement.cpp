@@ -39,7 +39,7 @@ constexpr std::int64_t kDebord = 21;
 constexpr std::int64_t kMorceauMin = 64 << 10;
 constexpr std::int64_t kMorceauMax = 4 << 20;
 
-using texte::blanc;
+using octets::blanc;
 
 // An upper bound on the prime of rank r.
 u64 borne_rang(std::int64_t r) {

@@ -13,9 +13,6 @@
 
 namespace premiers {
 
-Tableau Nprem(3);
-std::int64_t np = 0, npmax = 0, Npremmax = 0, Npremnp = 0, NN = 0, pos = 0, i = 0, j = 0;
-
 EtatRun le_run;
 
 void abandon_memoire() {

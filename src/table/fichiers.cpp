@@ -131,12 +131,12 @@ void verifier_premiere_entree() {
     char b[256];
     ssize_t n = systeme::lire_a(fd, b, sizeof b, 0);
     ::close(fd);
-    using texte::blanc;
+    using octets::blanc;
     ssize_t q = 0;
     while (q < n && blanc(b[q])) ++q;
     if (q == n) return;
     ssize_t d = q;
-    while (q < n && texte::chiffre(b[q])) ++q;
+    while (q < n && octets::chiffre(b[q])) ++q;
     // Leading zeros read as the number they precede.
     ssize_t z = d;
     while (z + 1 < q && b[z] == '0') ++z;
@@ -191,7 +191,7 @@ void EtatRun::lire_compte() {
     while (q < n && (b[q] == ' ' || b[q] == '\n' || b[q] == '\t' || b[q] == '\r')) ++q;
     std::size_t d = q;
     std::uint64_t val = 0;
-    while (q < n && texte::chiffre(b[q]) && q - d < 19) val = val * 10 + (b[q++] - '0');
+    while (q < n && octets::chiffre(b[q]) && q - d < 19) val = val * 10 + (b[q++] - '0');
     std::size_t e = q;
     while (e < n && (b[e] == ' ' || b[e] == '\n' || b[e] == '\t' || b[e] == '\r')) ++e;
     if (q == d || e != n) {

@@ -12,12 +12,9 @@
 #include "verdicts.h"
 #include "etat.h"
 #include "moteur.h"
+#include "portee.h"
 
 namespace premiers {
-
-ZZ S, reste, rS;
-std::int64_t k = 0;
-int stop3 = 0;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "entiers.h"
 
-namespace premiers::texte {
+namespace premiers::octets {
 
 // White space: a blank, or a byte from 9 to 13 (tab, line feed, vertical
 // tab, form feed, return), as isspace says in the "C" locale. A char or an
@@ -78,4 +78,4 @@ inline unsigned lire_24(const char* b, u64& v) {
     return 16 + d2;
 }
 
-}  // namespace premiers::texte
+}  // namespace premiers::octets

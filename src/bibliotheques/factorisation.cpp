@@ -27,14 +27,6 @@ namespace premiers {
 
 using NTL::ZZ;
 
-std::string texte(const ZZ& x) {
-    std::ostringstream o;
-    o << x;
-    return o.str();
-}
-
-ZZ nombre(const std::string& s) { return NTL::conv<ZZ>(s.c_str()); }
-
 namespace {
 
 // Threads a child may start, each with its stack.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "signaux.h"
+
 namespace premiers {
 
 // How a run places its read cursor in the list file.
@@ -12,12 +14,6 @@ enum class Position {
     reprise,  // resume at pos (ranked listing)
     saut,     // behind the prime of rank np (factorization, interval listing)
     relance,  // np back to 2, read again from rank 3 (primality test)
-};
-
-// Thrown out of a request that cannot go on (memory, Ctrl-C); the main loop
-// closes out the open run and shows the menu again.
-struct Abandon {
-    bool interruption;  // true for Ctrl-C: a line end is written
 };
 
 inline constexpr const char* kListe = "./liste2.txt";

@@ -10,7 +10,7 @@
 #include "bornes.h"
 #include "bibliotheques.h"
 #include "etat.h"
-#include "factorisation.h"
+#include "portee.h"
 #include "lanceur.h"
 #include "moteur.h"
 #include "progres.h"
