@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "bibliotheques.h"
+#include "lanceur.h"
 
 namespace premiers {
 
@@ -31,7 +32,7 @@ struct Entier {
 }  // namespace
 
 bool flint_factoriser(const std::string& n, int fils, Decomposition& f) {
-    flint_set_num_threads(fils);
+    fils_des_bibliotheques(kFlint, static_cast<unsigned>(fils));
     Entier m(n);
     fmpz_factor_t d;
     fmpz_factor_init(d);

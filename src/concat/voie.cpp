@@ -22,6 +22,7 @@
 #include "factorisation.h"
 #include "verdicts.h"
 #include "etat.h"
+#include "lanceur.h"
 #include "moteur.h"
 #include "portee.h"
 #include "progres.h"
@@ -45,7 +46,7 @@ std::int64_t rang_disque(std::int64_t lim) {
     std::ifstream c(kCompte);
     long long n = 0;
     if (c >> n) tenus = std::max<std::int64_t>(tenus, n);
-    double octets = std::floor(std::log10(static_cast<double>(borne_du_rang(lim)))) + 2;
+    double octets = std::floor(std::log10(static_cast<double>(bornes::premier_du_rang_max(lim)))) + 2;
     long double r = static_cast<long double>(tenus) + place / octets;
     return r < static_cast<long double>(lim) ? static_cast<std::int64_t>(r) : lim;
 }
@@ -64,7 +65,7 @@ public:
     Portee() : lim_(std::max<std::int64_t>(rang_disque(rang_possible()), 2)) {
         double l = static_cast<double>(lim_);
         bas_ = static_cast<std::int64_t>(std::max(2.0, std::floor(bornes::rang_vers_premier_min(l))));
-        haut_ = std::max(borne_du_rang(lim_), bas_);
+        haut_ = std::max(bornes::premier_du_rang_max(lim_), bas_);
         bas2_ = NTL::conv<ZZ>(static_cast<long>(bas_));
         sqr(bas2_, bas2_);
         haut2_ = NTL::conv<ZZ>(static_cast<long>(haut_));
@@ -91,7 +92,7 @@ private:
             // A few milliseconds on one thread (the prime of rank 2.5 * 10^9:
             // 6 ms, no quicker on 15): OpenMP's threads, whose refusal by the
             // system ends the program, are not asked for.
-            primecount::set_num_threads(1);
+            fils_des_bibliotheques(kPrimecount, 1);
             p_ = primecount::nth_prime(lim_);
         }
         return p_;

@@ -180,8 +180,7 @@ bool par_pi(u64 lo, u64 hi) {
 
 // The count of [lo, hi] on this many threads of the libraries.
 std::int64_t compter_ici(u64 lo, u64 hi, int fils) {
-    primecount::set_num_threads(fils);
-    primesieve::set_num_threads(fils);
+    fils_des_bibliotheques(kPrimecount | kPrimesieve, static_cast<unsigned>(fils));
     if (par_pi(lo, hi))
         return primecount::pi(static_cast<std::int64_t>(hi)) - primecount::pi(static_cast<std::int64_t>(lo) - 1);
     try {
