@@ -20,6 +20,17 @@ constexpr bool chiffre(int c) { return c >= '0' && c <= '9'; }
 // bits unsigned, and every signed 64-bit value has at most 19 digits.
 constexpr unsigned kChiffresMax = 19;
 
+// The decimal reader of the program's texts: the run of digits at b, within
+// its n bytes and of at most max digits, read one byte at a time: how many
+// digits it has, their value in v (which does not wrap for max up to
+// kChiffresMax: 10^19 < 2^64).
+inline std::size_t lire_decimal(const char* b, std::size_t n, u64& v, std::size_t max = kChiffresMax) {
+    std::size_t d = 0;
+    v = 0;
+    while (d < n && d < max && chiffre(b[d])) v = v * 10 + static_cast<unsigned>(b[d++] - '0');
+    return d;
+}
+
 constexpr u64 kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Eight bytes of the text, the first one in the lowest byte.

@@ -53,6 +53,13 @@ bool flint_probable(const std::string& n) {
 }
 
 std::uint64_t flint_plus_petit_facteur(std::uint64_t v) {
+    if (v < 4) return v;
+    if (v % 2 == 0) return 2;
+    // A prime is told at once; most composites have a small factor, found
+    // by a few divisions where the factorization would first set itself up.
+    if (n_is_prime(v)) return v;
+    for (std::uint64_t q = 3; q < 256; q += 2)
+        if (v % q == 0) return q;
     n_factor_t f;
     n_factor_init(&f);
     n_factor(&f, v, 1);

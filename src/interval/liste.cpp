@@ -113,16 +113,8 @@ std::int64_t premier_au_dessus(std::int64_t x) {
     return p;
 }
 
-std::int64_t plus_petit_facteur(std::int64_t c) {
-    const u64 n = static_cast<u64>(c);
-    if (n_is_prime(n)) return c;
-    for (u64 q = 3; q < 256; q += 2)
-        if (n % q == 0) return static_cast<std::int64_t>(q);
-    return static_cast<std::int64_t>(flint_plus_petit_facteur(n));
-}
-
 Arret arret(std::int64_t c, std::int64_t rs) {
-    std::int64_t q = plus_petit_facteur(c);
+    std::int64_t q = static_cast<std::int64_t>(flint_plus_petit_facteur(static_cast<u64>(c)));
     std::int64_t p = premier_au_dessus(rs);
     if (q <= p) return {q, false};
     return {p, true};

@@ -38,13 +38,9 @@ inline std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, boo
         return static_cast<std::int64_t>(v);
     }
     u64 v = 0;
-    std::size_t d = q;
-    while (d < n && octets::chiffre(b[d]) && d - q <= octets::kChiffresMax) {
-        v = v * 10 + static_cast<unsigned>(b[d] - '0');
-        ++d;
-    }
+    const std::size_t k = octets::lire_decimal(b + q, n - q, v, octets::kChiffresMax + 1);
+    const std::size_t d = q + k;
     e = d;
-    const std::size_t k = d - q;
     if (k == 0 || k > octets::kChiffresMax) return -1;
     if (d < n ? !octets::blanc(b[d]) : !eof) return -1;
     if (k == octets::kChiffresMax && (v < kPlancher19 || v > kMax)) return -1;

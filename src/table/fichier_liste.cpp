@@ -159,8 +159,8 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     std::size_t n = q - pl_;
     if (n == 0 || n > 19) return kAbime;
     if (q < tl_ && !blanc(rbuf_[q])) return kAbime;
-    std::uint64_t v = 0;
-    for (std::size_t e = pl_; e < q; ++e) v = v * 10 + static_cast<unsigned>(rbuf_[e] - '0');
+    u64 v = 0;
+    octets::lire_decimal(rbuf_.data() + pl_, n, v);
     if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return kAbime;
     x = static_cast<std::int64_t>(v);
     pl_ = q;

@@ -188,12 +188,12 @@ void EtatRun::lire_compte() {
     ::close(fd);
     b[n] = 0;
     std::size_t q = 0;
-    while (q < n && (b[q] == ' ' || b[q] == '\n' || b[q] == '\t' || b[q] == '\r')) ++q;
+    while (q < n && octets::blanc(b[q])) ++q;
     std::size_t d = q;
-    std::uint64_t val = 0;
-    while (q < n && octets::chiffre(b[q]) && q - d < 19) val = val * 10 + (b[q++] - '0');
+    u64 val = 0;
+    q += octets::lire_decimal(b + d, n - d, val);
     std::size_t e = q;
-    while (e < n && (b[e] == ' ' || b[e] == '\n' || b[e] == '\t' || b[e] == '\r')) ++e;
+    while (e < n && octets::blanc(b[e])) ++e;
     if (q == d || e != n) {
         compte_abime = true;
         return;
