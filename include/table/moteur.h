@@ -66,6 +66,10 @@ void exiger_place(std::int64_t rang);
 // (less its reserve); the largest value when nothing limits it or nothing is
 // written. Within an open run.
 std::int64_t rang_sur_disque();
+// The same measure for a list holding its first tenus entries with place more
+// bytes to take (the largest value for no limit): the one measure of how far
+// the list can grow on the disk, at any time.
+std::int64_t rang_dans_la_place(std::int64_t tenus, std::int64_t place);
 // Bytes the file system of the working folder still gives, less a reserve
 // kept for everything else (the count file, other programs): a 32nd of its
 // size, at most 64 MB. The largest value when unknown. At any time.

@@ -34,21 +34,17 @@ namespace {
 
 
 // The highest rank the list file can reach on the disk, when it is lower
-// than lim: the entries beyond those it holds, each at most as long as the
-// prime of rank lim and a blank, within the room the engine lets the list
+// than lim: the engine's measure, within the room the engine lets the list
 // take. No list, or no knowledge of the disk: no bound.
 std::int64_t rang_disque(std::int64_t lim) {
     if (::access(kListe, F_OK) != 0) return lim;
     const std::int64_t p = place_disque();
     if (p == std::numeric_limits<std::int64_t>::max()) return lim;
-    long double place = static_cast<long double>(p);
     std::int64_t tenus = npmax;
     std::ifstream c(kCompte);
     long long n = 0;
     if (c >> n) tenus = std::max<std::int64_t>(tenus, n);
-    double octets = std::floor(std::log10(static_cast<double>(bornes::premier_du_rang_max(lim)))) + 2;
-    long double r = static_cast<long double>(tenus) + place / octets;
-    return r < static_cast<long double>(lim) ? static_cast<std::int64_t>(r) : lim;
+    return std::min(rang_dans_la_place(tenus, p), lim);
 }
 
 // How far the table can reach: P, the prime of rank lim, lim being the
