@@ -1,16 +1,21 @@
 # The program's rooms as library targets, and the check that a room calls
 # nothing of the rooms above it.
 
-# premiers_piece(NAME DIR [FILE...]): the room NAME from the sources of DIR
-# (all of them, or the files named), its private headers beside them.
+# premiers_piece(NAME DIR [FICHIERS FILE...] [SAUF FILE...]): the room NAME
+# from the sources of DIR (the files named, or all of them but those after
+# SAUF), its private headers beside them.
 function(premiers_piece nom dossier)
-  if(ARGN)
-    set(sources)
-    foreach(f ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 P "" "" "FICHIERS;SAUF")
+  set(sources)
+  if(P_FICHIERS)
+    foreach(f ${P_FICHIERS})
       list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${dossier}/${f})
     endforeach()
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dossier}/*.cpp)
+    foreach(f ${P_SAUF})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${dossier}/${f})
+    endforeach()
   endif()
   add_library(${nom} STATIC ${sources})
   target_include_directories(${nom} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dossier})
