@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "edition.h"
 #include "etat.h"
 #include "moteur.h"
 #include "progres.h"
@@ -13,8 +14,6 @@
 #include "systeme.h"
 
 namespace premiers {
-
-int choix = 0;
 
 void menu() {
     sortie << " \n   POUR MODIFIER LA TAILLE DU TEXTE ET DE LA FENETRE : [TOUCHE CTRL] + [MOLETTE DE LA SOURIS]. \n ";
@@ -75,6 +74,8 @@ void dire_interruption(const std::string& arret) {
 }
 
 void boucle() {
+    relayer_signaux({reveiller_attente, terminer_run, fin_au_terminal});
+    relayer_terminal({mode_du_programme, frappe_cachee, &taille_changee});
     installer_signaux();
     initialiser_fichiers();
     initialiser_table();
