@@ -167,6 +167,15 @@ double temps_processeur() {
     return static_cast<double>(u + s) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool a_un_enfant() {
+    std::error_code e;
+    for (auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(en_cours) + "/task", e)) {
+        auto c = lire(t.path().string() + "/children");
+        if (c && c->find_first_of("0123456789") != std::string::npos) return true;
+    }
+    return false;
+}
+
 Resultat lancer(const std::string& entree, const Options& o) {
     Resultat res;
     std::string groupe;

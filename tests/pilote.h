@@ -62,6 +62,9 @@ struct Options {
 // While quand is asked: the processor time the program has used so far, in
 // seconds (all its threads), 0 when it cannot be read.
 double temps_processeur();
+// While quand is asked: whether the program has a child process (a search
+// left to a child of its own).
+bool a_un_enfant();
 
 // A pids control group (version 1) allowing this many tasks (threads count),
 // for one run; empty when this machine cannot make one.
