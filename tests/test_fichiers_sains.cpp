@@ -141,6 +141,7 @@ TEST(FichiersSains, UnPeripheriqueALaPlaceDuCompteEnCoursDeCalcul) {
     bool monte = false;
     Options o;
     o.dossier = d;
+    o.pas_a_pas = true;
     o.geler_pendant_agir = true;
     o.quand = [](const std::string& dd, const std::string&) {
         auto c = lire(dd + "/NN2.txt");
@@ -192,6 +193,7 @@ TEST(FichiersSains, DisquePleinEnCoursDeRoute) {
     if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
     Options o;
     o.dossier = t.dossier;
+    o.pas_a_pas = true;
     o.quand = [](const std::string& d, const std::string&) {
         struct stat st;
         return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (2 << 20);
@@ -417,14 +419,21 @@ TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
     Resultat b;
     std::thread tb;
     bool vu_attendre = false;
+    // A goes in steps, held still between them, so that it is caught in its
+    // run however fast the machine is; its count, not yet that of the
+    // request, says so.
     Options oa;
     oa.dossier = d;
+    oa.pas_a_pas = true;
     oa.quand = [](const std::string& ici, const std::string&) {
         struct stat st;
         return ::stat((ici + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
     };
     oa.geler_pendant_agir = true;
+    bool en_plein_run = false;
     oa.agir = [&](const std::string&) {
+        auto c = lire(d + "/NN2.txt");
+        en_plein_run = c && !c->empty() && std::stol(*c) < 3000000;
         std::remove((d + "/NN2.txt").c_str());
         tb = std::thread([&] {
             Options ob;
@@ -436,6 +445,7 @@ TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
     Resultat a = lancer("2\n=3000000\n0\n0\n", oa);
     ASSERT_TRUE(tb.joinable());
     tb.join();
+    EXPECT_TRUE(en_plein_run);
     EXPECT_TRUE(vu_attendre);
     EXPECT_EQ(a.statut, 1);
     EXPECT_EQ(b.statut, 1);
