@@ -330,6 +330,65 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
 
 // Several answers on one line, and answers typed while the program works,
 // reach the questions that follow, in order.
+// An answer found in the history by an incremental search (Ctrl-R) is
+// taken by the Enter that ends the search, as in shells; the next question,
+// or the line a refused answer gets and its question again, is then drawn
+// once.
+TEST_F(TerminalTest, RechercheDansLHistorique) {
+    struct Cas {
+        const char* cherche;   // typed after Ctrl-R
+        const char* question;  // the last line the Enter brings
+        const char* refus;     // the line a refused answer gets, or ""
+    };
+    const Cas cas[] = {
+        {"3", "Limite inferieure ? :", ""},
+        {"20", kMenu, "chiffre de 0 a 5 attendu"},
+    };
+    // The dialogue of a search between two bounds, its answers.
+    const std::pair<const char*, const char*> bornes[] = {
+        {"Limite inferieure ? :", "10"}, {"Limite superieure ? :", "20"}, {"Toute la liste : ?", "1"}};
+    auto dialogue = [&](Terminal& t) {
+        for (auto [question, reponse] : bornes) {
+            ASSERT_TRUE(t.attendre_question(question)) << t.tout();
+            t.ligne(reponse);
+        }
+    };
+    Terminal t(home_);
+    // The history: such a search.
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("3");
+    dialogue(t);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cherche);
+        ASSERT_TRUE(t.attendre_question(kMenu)) << t.tout();
+        std::size_t avant = occurrences(t.tout(), c.question);
+        t.touches({"C-r"});
+        t.taper(c.cherche);
+        t.touches({"Enter"});
+        ASSERT_TRUE(t.attendre([&](const std::string&) {
+            std::string e = t.tout();
+            return occurrences(e, c.question) > avant && derniere_ligne(e).ends_with(c.question);
+        }, 10)) << t.tout();
+        // A second prompt would come with some delay: a moment to show it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string e = sans_blancs_a_droite(t.tout());
+        EXPECT_EQ(occurrences(e, c.question), avant + 1) << e;
+        // Above the question, the last line that holds anything: not the
+        // question again, and the refusal's line where there is one.
+        std::size_t p = e.rfind('\n');
+        ASSERT_NE(p, std::string::npos);
+        std::string au_dessus = derniere_ligne(e.substr(0, p));
+        EXPECT_FALSE(au_dessus.ends_with(c.question)) << e;
+        if (*c.refus) {
+            EXPECT_EQ(au_dessus, c.refus) << e;
+        }
+        if (std::string(c.question) != kMenu) dialogue(t);
+    }
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(t.modes(), "icanon echo");
+}
+
 TEST_F(TerminalTest, ReponsesTapeesDAvance) {
     // The count the same answers give through a pipe.
     std::string reponses = "4\n3\n1\n400000\n1\n0\n0\n";
