@@ -153,8 +153,28 @@ pid_t en_cours = -1;
 
 }  // namespace
 
-double temps_processeur() {
-    auto stat = lire("/proc/" + std::to_string(en_cours) + "/stat");
+double temps_processeur() { return temps_processeur(en_cours); }
+
+void arreter(int pid) {
+    ::kill(pid, SIGSTOP);
+    const std::string taches = "/proc/" + std::to_string(pid) + "/task";
+    for (;;) {
+        bool tous = true;
+        std::error_code e;
+        for (auto& t : std::filesystem::directory_iterator(taches, e)) {
+            auto stat = lire(t.path().string() + "/stat");
+            std::size_t q = stat ? stat->rfind(')') : std::string::npos;
+            if (q != std::string::npos && q + 2 < stat->size() && (*stat)[q + 2] != 'T' && (*stat)[q + 2] != 'Z' &&
+                (*stat)[q + 2] != 'X')
+                tous = false;
+        }
+        if (tous || e) return;
+        usleep(200);
+    }
+}
+
+double temps_processeur(int pid) {
+    auto stat = lire("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return 0;
     std::size_t q = stat->rfind(')');
     if (q == std::string::npos) return 0;

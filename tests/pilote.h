@@ -62,6 +62,10 @@ struct Options {
 // While quand is asked: the processor time the program has used so far, in
 // seconds (all its threads), 0 when it cannot be read.
 double temps_processeur();
+// The same for any process of the tests'.
+double temps_processeur(int pid);
+// Stops a process (SIGSTOP) and waits until every thread of it is stopped.
+void arreter(int pid);
 // While quand is asked: whether the program has a child process (a search
 // left to a child of its own).
 bool a_un_enfant();

@@ -173,6 +173,32 @@ private:
     std::string dossier_, tmux_;
 };
 
+// Holds the program still in the midst of the request just typed for longer
+// than a request runs before its progress line shows, so that the line is
+// due as soon as the work goes on. The request is taken to be under way once
+// the program has used processor time since it was typed (one waiting for
+// its answer uses none); it goes in steps until then. False if its result,
+// fin on the screen, came first.
+bool retenir_en_plein_travail(Terminal& t, const std::string& fin) {
+    pid_t pid = t.programme();
+    if (pid <= 0) return false;
+    const double avant = essai::temps_processeur(pid);
+    for (;;) {
+        essai::arreter(pid);
+        if (t.ecran().find(fin) != std::string::npos) {
+            ::kill(pid, SIGCONT);
+            return false;
+        }
+        if (essai::temps_processeur(pid) - avant >= 0.05) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            ::kill(pid, SIGCONT);
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 const char* kMenu = "Quel est votre choix ? :";
 const char* kN = "N ? :";
 const char* kEncore = "Nouvelle valeur de N ? Oui [1] , Non [0] :";
@@ -524,14 +550,16 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         EXPECT_TRUE(t.attendre_texte("Il y a  "));
         EXPECT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).find(kMenu) != std::string::npos; }));
     };
-    // The search must run for more than a second: its range grows until it
-    // does, whatever the speed of the machine and of the search.
+    // The search is held still in its midst for longer than the line waits,
+    // and must then go on long enough for the line to be seen: its range
+    // grows until it does, with no ceiling, whatever the speed of the machine.
     std::string borne;
     std::string vu;
-    for (long b = 2000000; b <= 2048000000 && vu.empty(); b *= 4) {
+    for (long b = 256000000; vu.empty() && b < (1L << 60); b *= 4) {
         borne = std::to_string(b);
         Terminal t(home_);
         session(t, borne, [&] {
+            if (!retenir_en_plein_travail(t, "Il y a  ")) return;
             t.attendre([&](const std::string& e) {
                 std::smatch m;
                 std::string d = derniere_ligne(e);
@@ -942,7 +970,7 @@ TEST_F(TerminalTest, HistoriqueLongLuParSaFin) {
 // leaving no piece of it on the screen.
 TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
     std::string vu, redessinee;
-    for (long b = 2000000; b <= 32768000000L && redessinee.empty(); b *= 4) {
+    for (long b = 256000000; redessinee.empty() && b < (1L << 60); b *= 4) {
         Terminal t(home_);
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.ligne("4");
@@ -954,6 +982,7 @@ TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
         t.ligne(std::to_string(b));
         ASSERT_TRUE(t.attendre_question("Toute la liste : ?"));
         t.ligne("1");
+        if (!retenir_en_plein_travail(t, "Il y a  ")) continue;
         t.attendre([&](const std::string& e) {
             std::string d = derniere_ligne(e);
             if (d.starts_with("nombre : ") && d.size() > 40) vu = d;
