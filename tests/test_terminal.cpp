@@ -178,8 +178,9 @@ private:
 // due as soon as the work goes on. The request is taken to be under way once
 // the program has used processor time since it was typed (one waiting for
 // its answer uses none); it goes in steps until then. False if its result,
-// fin on the screen, came first.
-bool retenir_en_plein_travail(Terminal& t, const std::string& fin) {
+// fin on the screen, came first. pendant, if given, is done while it is held,
+// in place of the wait.
+bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const std::function<void()>& pendant = {}) {
     pid_t pid = t.programme();
     if (pid <= 0) return false;
     const double avant = essai::temps_processeur(pid);
@@ -190,7 +191,8 @@ bool retenir_en_plein_travail(Terminal& t, const std::string& fin) {
             return false;
         }
         if (essai::temps_processeur(pid) - avant >= 0.05) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            if (pendant) pendant();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1300));
             ::kill(pid, SIGCONT);
             return true;
         }
@@ -416,25 +418,41 @@ TEST_F(TerminalTest, RechercheDansLHistorique) {
 }
 
 TEST_F(TerminalTest, ReponsesTapeesDAvance) {
-    // The count the same answers give through a pipe.
-    std::string reponses = "4\n3\n1\n400000\n1\n0\n0\n";
-    auto r = essai::lancer(reponses);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.sortie, m, std::regex("Il y a  [0-9]+  nombres  premiers")));
-    const std::string compte = m[0];
-
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1 2");
     ASSERT_TRUE(t.attendre_texte("2  est un nombre premier."));
     ASSERT_TRUE(t.attendre_question(kEncore));
     t.ligne("0");
-    ASSERT_TRUE(t.attendre_question(kMenu));
-    // Everything at once: the last answers come while the search runs.
-    for (std::size_t p = 0, q; (q = reponses.find('\n', p)) != std::string::npos; p = q + 1)
-        t.ligne(reponses.substr(p, q - p));
-    EXPECT_EQ(t.statut(), 1);
-    EXPECT_NE(t.ecran().find(compte), std::string::npos) << t.ecran();
+    // The last answers typed while the search runs, the program held still
+    // in its midst: the range grows until it is caught there.
+    bool pris = false;
+    for (long b = 4000000; !pris && b < (1L << 60); b *= 4) {
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        const std::vector<std::string> avant = {"4", "3", "1", std::to_string(b), "1"};
+        for (const std::string& r : avant) t.ligne(r);
+        pris = retenir_en_plein_travail(t, "Il y a  ", [&] {
+            t.ligne("0");
+            t.ligne("0");
+            // Shown by the terminal as they are typed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        if (!pris) {
+            ASSERT_TRUE(t.attendre_question(kMenu));
+            ASSERT_TRUE(t.attendre_texte("Il y a  "));
+            t.ligne("0");
+            continue;
+        }
+        EXPECT_EQ(t.statut(), 1);
+        // The count the same answers give through a pipe.
+        std::string reponses;
+        for (const std::string& r : avant) reponses += r + "\n";
+        auto r = essai::lancer(reponses + "0\n0\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.sortie, m, std::regex("Il y a  [0-9]+  nombres  premiers")));
+        EXPECT_NE(t.tout().find(m[0]), std::string::npos) << t.tout();
+    }
+    EXPECT_TRUE(pris) << "no search long enough to type the answers during it";
     EXPECT_EQ(t.modes(), "icanon echo");
 }
 
