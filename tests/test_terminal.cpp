@@ -456,6 +456,31 @@ TEST_F(TerminalTest, ReponsesTapeesDAvance) {
     EXPECT_EQ(t.modes(), "icanon echo");
 }
 
+// A resumption heard while nothing took the terminal (the program stopped
+// and resumed without a shell taking it back, or the signal handled late by
+// another thread, after the next question was drawn) leaves the question as
+// it is drawn: it is not drawn a second time, and the line goes on.
+TEST_F(TerminalTest, RepriseSansChangementDeLEcran) {
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.taper("1");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 1"); }));
+    pid_t pid = t.programme();
+    ASSERT_GT(pid, 0);
+    for (bool arret : {false, true}) {
+        SCOPED_TRACE(arret);
+        if (arret) essai::arreter(pid);
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(occurrences(t.tout(), kMenu), 1u) << t.tout();
+    }
+    t.touches({"Enter"});
+    ASSERT_TRUE(t.attendre_question(kN)) << t.tout();
+    t.touches({"C-d"});
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(occurrences(t.tout(), kN), 1u) << t.tout();
+}
+
 // Typed at a terminal with the output going to a file, the answers are read
 // as they come, without the editor: the file holds what a pipe gives.
 TEST_F(TerminalTest, SortieDansUnFichier) {

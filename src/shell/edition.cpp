@@ -94,8 +94,27 @@ volatile std::sig_atomic_t saut_fait = 0;  // the suspension left the line being
 // thread's wait for a key wherever it stands.
 int reveil[2] = {-1, -1};
 
+// Whether the terminal is in the mode the program set: nothing took it while
+// the program was stopped (a shell's job control gives the terminal its own
+// mode and writes on it), so the screen is as the program left it.
+bool mode_intact() {
+    termios t{};
+    if (::tcgetattr(0, &t) != 0) return false;
+    return t.c_iflag == mode_pris.c_iflag && t.c_oflag == mode_pris.c_oflag && t.c_cflag == mode_pris.c_cflag &&
+           t.c_lflag == mode_pris.c_lflag && std::memcmp(t.c_cc, mode_pris.c_cc, sizeof t.c_cc) == 0;
+}
+
 void reprendre(int) {
     int e = errno;
+    // The line being typed is drawn again only where the screen may have
+    // changed: a resumption the handler hears of late (another thread took
+    // the signal) would otherwise draw again a question just drawn.
+    if (pris && mode_intact()) {
+        taille_changee = 1;
+        reveiller_attente();
+        errno = e;
+        return;
+    }
     if (pris) ::tcsetattr(0, TCSADRAIN, &mode_pris);
     a_redessiner = 1;
     taille_changee = 1;
