@@ -67,8 +67,8 @@ double virgule(const std::string& entier, const std::string& dixieme) {
 // from 0 with "done / target" when the request starts near 0, else from the
 // lower bound, which the line then names. A search from 1 in an empty
 // folder makes the list grow, and the line says its size on disk. The range
-// grows until the search runs long enough for the line, whatever the
-// machine.
+// grows, with no ceiling, until the search runs long enough for the line,
+// whatever the machine.
 TEST_F(TerminalAides, LaPartDuTravailDepuisSonOrigine) {
     const std::regex fraction("nombre : ([0-9]+) / ([0-9]+) \\(([0-9]+),([0-9]) %\\)");
     const std::regex plage("nombre : ([0-9]+) \\(([0-9]+),([0-9]) % de ([0-9]+) a ([0-9]+)\\)");
@@ -80,7 +80,7 @@ TEST_F(TerminalAides, LaPartDuTravailDepuisSonOrigine) {
         SCOPED_TRACE(c.de);
         std::string vu;
         std::string jusqua;
-        for (long long w = 2000000; w <= 32768000000LL && vu.empty(); w *= 4) {
+        for (long long w = 2000000; w < (1LL << 60) && vu.empty(); w *= 4) {
             jusqua = std::to_string(c.de + w);
             Terminal t(home_);
             lancer_recherche(t, std::to_string(c.de), jusqua);
@@ -116,17 +116,26 @@ TEST_F(TerminalAides, DureeDUneDemandeEtCtrlC) {
     for (bool interrompre : {false, true}) {
         SCOPED_TRACE(interrompre);
         std::string vu;
-        for (long w = 2000000; w <= 32768000000L && vu.empty(); w *= 4) {
+        // The range grows, with no ceiling, until the line is seen and,
+        // for Ctrl-C, until the search is held still before its end.
+        for (long w = 2000000; w < (1L << 60) && vu.empty(); w *= 4) {
             Terminal t(home_);
             lancer_recherche(t, "1", std::to_string(w));
             vu = ligne_vue(t, progres);
             if (vu.empty()) continue;
             if (interrompre) {
                 // Held still while Ctrl-C is typed: it comes while the
-                // search runs, however fast the machine.
+                // search runs, however fast the machine, unless the search
+                // ended before it was held.
                 pid_t pid = t.programme();
                 ASSERT_GT(pid, 0);
                 ::kill(pid, SIGSTOP);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (t.ecran().find("Il y a  ") != std::string::npos) {
+                    ::kill(pid, SIGCONT);
+                    vu.clear();
+                    continue;
+                }
                 t.touches({"C-c"});
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 ::kill(pid, SIGCONT);
