@@ -324,8 +324,10 @@ void prendre_jeu_de_caracteres() {
 // The wait is that of every question, signals included; the redraw after a
 // resumption and a change of size are done there, between two keys. What
 // the editor cannot go on from (Ctrl-C, the terminal gone) gives it no key
-// and is left to lire_ligne.
+// and is left to lire_ligne. Nothing is thrown through the editor's own
+// frames: what the wait throws is kept and thrown again once el_gets is back.
 std::exception_ptr abandon;  // Ctrl-C during the wait
+std::exception_ptr levee;    // anything else the wait threw (the program's end)
 bool terminal_parti = false;
 
 int lire_touche(EditLine*, wchar_t* c) {
@@ -336,6 +338,9 @@ int lire_touche(EditLine*, wchar_t* c) {
             attendre_entree(true);
         } catch (const Abandon&) {
             abandon = std::current_exception();
+            return -1;
+        } catch (...) {
+            levee = std::current_exception();
             return -1;
         }
         if (a_redessiner) {
@@ -510,8 +515,14 @@ bool lire_ligne(const std::string& invite, std::string& ligne) {
     for (;;) {
         int n = 0;
         abandon = nullptr;
+        levee = nullptr;
         terminal_parti = false;
         const char* s = el_gets(el, &n);
+        if (levee) {
+            std::exception_ptr e = levee;
+            levee = nullptr;
+            std::rethrow_exception(e);
+        }
         if (abandon) {
             // Ctrl-C: the line is abandoned, shown as the terminal shows it.
             rendre_terminal(true);
