@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,5 +173,48 @@ public:
 private:
     std::string dossier_, tmux_;
 };
+
+// Holds the program still in the midst of the request just typed for longer
+// than a request runs before its progress line shows, so that the line is
+// due as soon as the work goes on. The request is taken to be under way once
+// the program has used processor time since it was typed (one waiting for
+// its answer uses none); it goes in steps until then. False if its result,
+// fin on the screen, came first. pendant, if given, is done while it is held,
+// in place of the wait. A program that never gets under way within a minute
+// is a fault: it throws, and the test fails then.
+inline bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const std::function<void()>& pendant = {}) {
+    pid_t pid = t.programme();
+    if (pid <= 0) return false;
+    const double avant = essai::temps_processeur(pid);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        if (std::chrono::steady_clock::now() > limite)
+            throw std::runtime_error("the request typed never got under way: no processor time used in 60 s");
+        essai::arreter(pid);
+        if (t.ecran().find(fin) != std::string::npos) {
+            ::kill(pid, SIGCONT);
+            return false;
+        }
+        if (essai::temps_processeur(pid) - avant >= 0.05) {
+            if (pendant) pendant();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            ::kill(pid, SIGCONT);
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Whether a signal waits, sent to the process and not yet acted on (the
+// process stopped, say).
+inline bool signal_en_suspens(pid_t pid, int sig) {
+    auto statut = essai::lire("/proc/" + std::to_string(pid) + "/status");
+    if (!statut) return false;
+    std::size_t p = statut->find("\nShdPnd:");
+    if (p == std::string::npos) return false;
+    unsigned long long masque = std::stoull(statut->substr(p + 8), nullptr, 16);
+    return (masque >> (sig - 1)) & 1;
+}
 
 }  // namespace ecran

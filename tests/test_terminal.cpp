@@ -26,34 +26,6 @@ using essai::dossier_temporaire;
 // The tmux driver: the pane, its keys, its screen and the program in it.
 using namespace ecran;
 
-// Holds the program still in the midst of the request just typed for longer
-// than a request runs before its progress line shows, so that the line is
-// due as soon as the work goes on. The request is taken to be under way once
-// the program has used processor time since it was typed (one waiting for
-// its answer uses none); it goes in steps until then. False if its result,
-// fin on the screen, came first. pendant, if given, is done while it is held,
-// in place of the wait.
-bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const std::function<void()>& pendant = {}) {
-    pid_t pid = t.programme();
-    if (pid <= 0) return false;
-    const double avant = essai::temps_processeur(pid);
-    for (;;) {
-        essai::arreter(pid);
-        if (t.ecran().find(fin) != std::string::npos) {
-            ::kill(pid, SIGCONT);
-            return false;
-        }
-        if (essai::temps_processeur(pid) - avant >= 0.05) {
-            if (pendant) pendant();
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-            ::kill(pid, SIGCONT);
-            return true;
-        }
-        ::kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 const char* kMenu = "Quel est votre choix ? :";
 const char* kN = "N ? :";
 const char* kEncore = "Nouvelle valeur de N ? Oui [1] , Non [0] :";
@@ -250,9 +222,16 @@ TEST_F(TerminalTest, RechercheDansLHistorique) {
             std::string e = t.tout();
             return occurrences(e, c.question) > avant && derniere_ligne(e).ends_with(c.question);
         }, 10)) << t.tout();
-        // A second prompt would come with some delay: a moment to show it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A second prompt, if any, is drawn before the editor reads the
+        // next key: one typed, its echo seen, then erased.
+        const std::string marque = std::string(c.question) + " z";
+        t.taper("z");
+        ASSERT_TRUE(t.attendre([&](const std::string& e) { return derniere_ligne(e).ends_with(marque); }, 10))
+            << t.tout();
         std::string e = sans_blancs_a_droite(t.tout());
+        t.touches({"BSpace"});
+        ASSERT_TRUE(t.attendre([&](const std::string& x) { return derniere_ligne(x).ends_with(c.question); }, 10))
+            << t.tout();
         EXPECT_EQ(occurrences(e, c.question), avant + 1) << e;
         // Above the question, the last line that holds anything: not the
         // question again, and the refusal's line where there is one.
@@ -324,8 +303,15 @@ TEST_F(TerminalTest, RepriseSansChangementDeLEcran) {
         SCOPED_TRACE(arret);
         if (arret) essai::arreter(pid);
         ::kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A second drawing, if any, comes before the editor reads the next
+        // key: one typed, its echo seen, then erased.
+        t.taper("2");
+        ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 12"); }, 10))
+            << t.tout();
         EXPECT_EQ(occurrences(t.tout(), kMenu), 1u) << t.tout();
+        t.touches({"BSpace"});
+        ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 1"); }, 10))
+            << t.tout();
     }
     t.touches({"Enter"});
     ASSERT_TRUE(t.attendre_question(kN)) << t.tout();

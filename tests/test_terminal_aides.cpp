@@ -124,24 +124,30 @@ TEST_F(TerminalAides, DureeDUneDemandeEtCtrlC) {
             vu = ligne_vue(t, progres);
             if (vu.empty()) continue;
             if (interrompre) {
-                // Held still while Ctrl-C is typed: it comes while the
-                // search runs, however fast the machine, unless the search
-                // ended before it was held.
-                pid_t pid = t.programme();
-                ASSERT_GT(pid, 0);
-                ::kill(pid, SIGSTOP);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (t.ecran().find("Il y a  ") != std::string::npos) {
-                    ::kill(pid, SIGCONT);
+                // Held still in its midst while Ctrl-C is typed, until the
+                // signal waits for it: it comes while the search runs,
+                // however fast the machine.
+                const bool tenu = ecran::retenir_en_plein_travail(t, "Il y a  ", [&] {
+                    const pid_t pid = t.programme();
+                    t.touches({"C-c"});
+                    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (!ecran::signal_en_suspens(pid, SIGINT) && std::chrono::steady_clock::now() < limite)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    ASSERT_TRUE(ecran::signal_en_suspens(pid, SIGINT)) << "Ctrl-C never reached the program";
+                });
+                if (!tenu) {
                     vu.clear();
                     continue;
                 }
-                t.touches({"C-c"});
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                ::kill(pid, SIGCONT);
             }
             ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
             std::string e = t.tout();
+            // The search had ended, the screen not showing it yet, when it
+            // was held: not the case sought, and the range grows.
+            if (interrompre && e.find("\nInterruption ") == std::string::npos && e.find("Il y a  ") != std::string::npos) {
+                vu.clear();
+                continue;
+            }
             std::smatch m;
             if (!interrompre) {
                 ASSERT_TRUE(std::regex_search(e, m, std::regex("\n *Il y a  [^\n]*\n[ \n]*demande terminee en ([0-9]+),([0-9]) s\n")))
