@@ -362,3 +362,26 @@ TEST(Courbes, CeQueLesCourbesOntFaitNestPasRefait) {
     EXPECT_EQ(t.tour, 0u);
     premiers::retenir(partie);
 }
+
+TEST(Courbes, LeTempsRestantSeMesureDansLAttenteEnCours) {
+    // The time the level should still take is measured from where its curves
+    // stood when this wait began: the same number factored again later in the
+    // run does not count its pace from the first wait.
+    const std::string n = "courbes comptees deux fois";
+    const auto& p = premiers::kPaliers[2];
+    premiers::Releve& r = premiers::reprendre(n);
+    r.palier = p.chiffres;
+    EXPECT_EQ(premiers::courbes_en_cours(), "0 / " + std::to_string(p.courbes) + " courbes");
+    // The pace is given once two seconds are measured.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    r.faites[2] = 10;
+    EXPECT_NE(premiers::courbes_en_cours().find(", niveau fini dans environ "), std::string::npos);
+    premiers::retenir(n);
+
+    premiers::Releve& s = premiers::reprendre(n);
+    EXPECT_EQ(s.faites[2], 10u);
+    s.palier = p.chiffres;
+    s.faites[2] = 12;
+    EXPECT_EQ(premiers::courbes_en_cours(), "12 / " + std::to_string(p.courbes) + " courbes");
+    premiers::retenir(n);
+}

@@ -194,7 +194,8 @@ TEST_F(TerminalAides, FactorisationLongueAnnonceSaDuree) {
         "84455333581382320725158622282640949713298189833043415009";
     const std::regex ligne(
         "factorisation, courbes elliptiques \\(facteurs de ([0-9]+) chiffres\\) : [0-9]+ s, ([0-9]+) / ([0-9]+) "
-        "courbes, niveau fini dans environ [0-9]+ (s|min|h), Ctrl-C pour abandonner");
+        "courbes, niveau fini dans environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} s|[0-9]+ h [0-9]{2} min [0-9]{2} s), "
+        "Ctrl-C pour abandonner");
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1");

@@ -50,7 +50,7 @@ void retenir(const std::string& n);
 // Parent side, while the child runs: the curves done at the level being
 // searched against the level's expected count, and the time the rest of them
 // should take at the pace measured since the level began, for example
-// "120 / 513 courbes, niveau fini dans environ 40 s"; empty before the curves.
+// "120 / 513 courbes, niveau fini dans environ 40,0 s"; empty before the curves.
 std::string courbes_en_cours();
 void transmettre(const std::string& n, const std::string& partie);
 

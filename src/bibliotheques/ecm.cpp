@@ -6,6 +6,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -15,6 +16,7 @@
 
 #include "lanceur.h"
 #include "courbes.h"
+#include "progres.h"
 #include "tableau.h"
 
 namespace premiers {
@@ -75,9 +77,14 @@ void annoncer(Releve& r) {
                           " (facteurs de " + std::to_string(r.palier.load()) + " chiffres)");
 }
 
+// Set when a factorization's wait begins: the pace of its curves is measured
+// from what they stand at then, not from an earlier factorization's.
+std::atomic<bool> pas_repris{true};
+
 }  // namespace
 
 Releve& reprendre(const std::string& n) {
+    pas_repris = true;
     Releve& r = partage();
     auto it = faits().find(n);
     for (std::size_t i = 0; i < kNiveaux; ++i) r.faites[i] = it == faits().end() ? 0 : it->second.faites[i];
@@ -89,12 +96,13 @@ Releve& reprendre(const std::string& n) {
 }
 
 std::string courbes_en_cours() {
-    // Where the level's count stood when the level was first seen: the pace
-    // is measured from there.
+    // Where the level's count stood when the level was first seen in this
+    // wait: the pace is measured from there.
     using horloge = std::chrono::steady_clock;
     static int niveau = -1;
     static unsigned long depart = 0;
     static horloge::time_point t_depart;
+    if (pas_repris.exchange(false)) niveau = -1;
     Releve& r = partage();
     int c = r.palier.load();
     std::size_t i = 0;
@@ -115,9 +123,7 @@ std::string courbes_en_cours() {
     double secondes = std::chrono::duration<double>(maintenant - t_depart).count();
     if (faites > depart && secondes >= 2) {
         double reste = static_cast<double>(attendues - faites) * secondes / static_cast<double>(faites - depart);
-        long t = std::lround(reste);
-        s += ", niveau fini dans environ " +
-             (t < 60 ? std::to_string(t) + " s" : t < 3600 ? std::to_string(t / 60) + " min" : std::to_string(t / 3600) + " h");
+        s += ", niveau fini dans environ " + duree(reste);
     }
     return s;
 }
