@@ -83,7 +83,7 @@ TEST_F(TerminalAides, LaPartDuTravailDepuisSonOrigine) {
         for (long long w = 2000000; w < (1LL << 60) && vu.empty(); w *= 4) {
             jusqua = std::to_string(c.de + w);
             Terminal t(home_);
-            lancer_recherche(t, std::to_string(c.de), jusqua);
+            ASSERT_NO_FATAL_FAILURE(lancer_recherche(t, std::to_string(c.de), jusqua));
             vu = ligne_vue(t, c.depuis_la_borne ? plage : fraction);
             if (vu.empty()) continue;
             std::smatch m;
@@ -120,7 +120,7 @@ TEST_F(TerminalAides, DureeDUneDemandeEtCtrlC) {
         // for Ctrl-C, until the search is held still before its end.
         for (long w = 2000000; w < (1L << 60) && vu.empty(); w *= 4) {
             Terminal t(home_);
-            lancer_recherche(t, "1", std::to_string(w));
+            ASSERT_NO_FATAL_FAILURE(lancer_recherche(t, "1", std::to_string(w)));
             vu = ligne_vue(t, progres);
             if (vu.empty()) continue;
             if (interrompre) {
