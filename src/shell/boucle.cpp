@@ -69,7 +69,6 @@ void dire_interruption(const std::string& arret) {
     std::string ligne = "Interruption" + quoi + " " + arret + trouves + " ; " + std::to_string(npmax) +
                         " nombres premiers gardes.\n";
     sortie.vider();
-    if (fin_sur_signal && !pret_a_ecrire(2)) return;
     systeme::ecrire_tout(2, ligne.data(), ligne.size());
 }
 

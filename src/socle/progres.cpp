@@ -21,6 +21,7 @@
 #include "decimal.h"
 #include "lanceur.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -116,14 +117,7 @@ std::string cadence(double unites, horloge::time_point depuis, horloge::time_poi
     return b;
 }
 
-void ecrire(const std::string& s) {
-    std::size_t fait_ = 0;
-    while (fait_ < s.size()) {
-        ssize_t w = ::write(2, s.data() + fait_, s.size() - fait_);
-        if (w <= 0) return;
-        fait_ += static_cast<std::size_t>(w);
-    }
-}
+void ecrire(const std::string& s) { systeme::ecrire_tout(2, s.data(), s.size()); }
 
 // Where the measure and the table count stood a second or so ago (at their
 // start before): the rates are those of the last second, which the bursts
