@@ -3,9 +3,9 @@
 # in the current folder, where it keeps its two files.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
-# Each step says what it does, on standard error: the program's own screen
-# stays as it is, its output piped or not.
-dire() { echo "lancer.sh : $*" >&2; }
+# Each step says what it does on standard error when that is a terminal: the
+# program's own screen stays as it is, and a piped run gets nothing extra.
+dire() { if [ -t 2 ]; then echo "lancer.sh : $*" >&2; fi; }
 dire "paquets necessaires : installation de ceux qui manquent (apt-get, quelques minutes la premiere fois)..."
 bash "$racine/outils/installer.sh"
 dire "configuration de la compilation dans $racine/build..."
