@@ -9,9 +9,11 @@ racine="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$racine/outils/installer.sh" dpkg-dev file lintian
 (cd "$racine/build" && cpack -G DEB >/dev/null)
 paquet="$(ls -t "$racine"/build/premiers_*.deb | head -n 1)"
-lintian --fail-on error,warning --tag-display-limit 0 "$paquet" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error,warning --tag-display-limit 0 "$paquet" >/dev/null 2>&1 ||
-  { echo "lintian trouve des erreurs ou avertissements dans $(basename "$paquet")"; exit 1; }
+# One run: its findings shown, its status that of the pipe (pipefail).
+verdict=0
+lintian --fail-on error,warning --tag-display-limit 0 "$paquet" 2>&1 |
+  { grep -v "running with root privileges" || true; } || verdict=$?
+[ "$verdict" -eq 0 ] || { echo "lintian trouve des erreurs ou avertissements dans $(basename "$paquet")"; exit 1; }
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$paquet" >/dev/null

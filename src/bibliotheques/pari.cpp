@@ -26,7 +26,6 @@ void preparer() {
     pari_init_opts(8u << 20, 1u << 18, INIT_DFTm);
     pariOut = &silence;
     pariErr = &silence;
-    fils_des_bibliotheques(kPari, 1);
 }
 
 }  // namespace
