@@ -129,15 +129,19 @@ std::int64_t rang_avant = -1;
 horloge::time_point t_rang_avant;
 std::int64_t rang_depart = -1;  // the table's count first reported
 
-// A share as the lines write it, "32,9 %".
-std::string pourcent(const NTL::ZZ& part, const NTL::ZZ& total) {
-    double p = 100.0 * NTL::conv<double>(part) / NTL::conv<double>(total);
-    p = std::clamp(p, 0.0, 100.0);
-    char b[32];
-    std::snprintf(b, sizeof b, "%.1f %%", p);
+// x with the given number of decimals, written with a decimal comma: "32,9".
+std::string a_virgule(double x, int decimales) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%.*f", decimales, x);
     for (char* c = b; *c; ++c)
         if (*c == '.') *c = ',';
     return b;
+}
+
+// A share as the lines write it, "32,9 %".
+std::string pourcent(const NTL::ZZ& part, const NTL::ZZ& total) {
+    double p = 100.0 * NTL::conv<double>(part) / NTL::conv<double>(total);
+    return a_virgule(std::clamp(p, 0.0, 100.0), 1) + " %";
 }
 
 // The measure against its target, the share counted from the same origin as
@@ -167,13 +171,10 @@ std::int64_t taille_liste() {
 
 // A size on disk, "96 Mo", "1,04 Go".
 std::string octets(std::int64_t n) {
-    char b[32];
-    if (n >= 1000000000) std::snprintf(b, sizeof b, "%.2f Go", static_cast<double>(n) / 1e9);
-    else if (n >= 1000000) std::snprintf(b, sizeof b, "%.0f Mo", static_cast<double>(n) / 1e6);
-    else std::snprintf(b, sizeof b, "%.0f ko", static_cast<double>(n) / 1e3);
-    for (char* c = b; *c; ++c)
-        if (*c == '.') *c = ',';
-    return b;
+    const double x = static_cast<double>(n);
+    if (n >= 1000000000) return a_virgule(x / 1e9, 2) + " Go";
+    if (n >= 1000000) return a_virgule(x / 1e6, 0) + " Mo";
+    return a_virgule(x / 1e3, 0) + " ko";
 }
 
 // The line itself, at most largeur characters, for example
@@ -426,13 +427,8 @@ std::string progres_interrompu() {
 }
 
 std::string duree(double secondes) {
+    if (secondes < 59.95) return a_virgule(secondes, 1) + " s";
     char b[48];
-    if (secondes < 59.95) {
-        std::snprintf(b, sizeof b, "%.1f s", secondes);
-        for (char* c = b; *c; ++c)
-            if (*c == '.') *c = ',';
-        return b;
-    }
     long t = std::lround(secondes);
     if (t < 3600) std::snprintf(b, sizeof b, "%ld min %02ld s", t / 60, t % 60);
     else std::snprintf(b, sizeof b, "%ld h %02ld min %02ld s", t / 3600, t / 60 % 60, t % 60);
