@@ -142,6 +142,8 @@ void Recherche::annoncer_crible() {
     if (e_->r->palier > 0) annoncer(*e_->r);
 }
 
+void Recherche::annoncer_mots(const std::string& mots) { ecrire_attente(*e_->r, mots); }
+
 std::string Recherche::chercher(bool sans_fin) {
     Releve& r = *e_->r;
     for (;;) {
