@@ -5,7 +5,12 @@
 
 #include <NTL/ZZ.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,7 +18,9 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "decomposition.h"
 #include "nfs.h"
@@ -142,6 +149,105 @@ TEST(CribleAlgebrique, CtrlCPendantLeCriblage) {
         std::error_code ec;
         EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
     }
+}
+
+// A port of the loopback address that no one listens on right now.
+int port_libre() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+        throw std::runtime_error("port");
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A client of CADO-NFS started apart from the program, as on another
+// machine: its own folder, its log, a process group of its own.
+struct Client {
+    pid_t pid = -1;
+    std::string dossier = dossier_temporaire();
+    Client(const std::string& script, const std::string& serveur, const std::string& sha1, const std::string& nom) {
+        std::vector<std::string> a = {script, "--server=" + serveur, "--certsha1=" + sha1, "--clientid=" + nom,
+                                      "--basepath=" + dossier, "--exit-on-server-gone"};
+        std::string log = dossier + "/client.log";
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> v;
+            for (auto& x : a) v.push_back(x.data());
+            v.push_back(nullptr);
+            execv(v[0], v.data());
+            _exit(127);
+        }
+    }
+    // Its work units sent back to the server, once it has ended (within a
+    // minute of the server's end, else killed).
+    long faits() {
+        for (int q = 0; q < 600 && waitpid(pid, nullptr, WNOHANG) == 0; ++q)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::string l = lire(dossier + "/client.log").value_or("");
+        long n = 0;
+        for (auto p = l.find("Upload of "); p != std::string::npos; p = l.find("Upload of ", p + 1))
+            if (l.compare(l.find('\n', p) - 10, 10, "succeeded.") == 0) ++n;
+        return n;
+    }
+    ~Client() {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(CribleAlgebrique, DeuxClientsDUneAutreMachine) {
+    // The server listens on the loopback address at the port given and
+    // accepts that address: the notice gives the way to join it, two clients
+    // started apart from the program take work units beside the program's
+    // own, and the answer is the same.
+    SANS_CADO_ON_PASSE();
+    ZZ p = premier_de(28), q = premier_de(29);
+    if (p > q) std::swap(p, q);
+    std::string tmp = dossier_temporaire();
+    int port = port_libre();
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp, kSeuil, "PREMIERS_NFS_SERVEUR=127.0.0.1:" + std::to_string(port),
+                       "PREMIERS_NFS_CLIENTS=127.0.0.1/32"};
+    std::string sha1;
+    o.quand = [&](const std::string&, const std::string&) {
+        std::string j = journal(tmp);
+        auto c = j.find("--certsha1=");
+        if (c == std::string::npos || j.size() < c + 11 + 40) return false;
+        sha1 = j.substr(c + 11, 40);
+        return true;
+    };
+    std::string script = premiers::chemin_cado();
+    script = script.substr(0, script.rfind('/') + 1) + "cado-nfs-client.py";
+    std::vector<std::unique_ptr<Client>> clients;
+    o.agir = [&](const std::string&) {
+        for (const char* nom : {"essai1", "essai2"})
+            clients.push_back(
+                std::make_unique<Client>(script, "https://127.0.0.1:" + std::to_string(port), sha1, nom));
+    };
+    o.delai_max = 1200;
+    auto r = lancer(reponses({dec(p * q)}), o);
+    ASSERT_EQ(clients.size(), 2u) << r.erreur;
+    EXPECT_EQ(r.sortie, attendu({ligne(p, q)}));
+    const std::string avis = "Attention : crible algebrique : d'autres machines y prennent part par cado-nfs-client.py ";
+    EXPECT_EQ(r.erreur.rfind(avis, 0), 0u) << r.erreur;
+    EXPECT_NE(r.erreur.find(":" + std::to_string(port) + " --certsha1=" + sha1), std::string::npos) << r.erreur;
+    EXPECT_EQ(r.erreur.substr(r.erreur.find('\n') + 1), kAvisTable);
+    EXPECT_EQ(r.statut, 1);
+    for (auto& c : clients) EXPECT_GE(c->faits(), 1) << c->dossier;
+    EXPECT_EQ(processus_sous(tmp), std::vector<std::string>{});
 }
 
 TEST(CribleAlgebrique, AbsentLesCriblesQuadratiquesEtUnAvis) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "avis.h"
 #include "lanceur.h"
 #include "systeme.h"
 
@@ -46,6 +47,26 @@ std::string duree(long s) {
     if (s < 3600) return std::to_string((s + 30) / 60) + " min";
     if (s < 2 * 86400) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
     return std::to_string((s + 43200) / 86400) + " j";
+}
+
+// The many-machines settings as CADO-NFS's parameters: the address and port
+// its server listens on (PREMIERS_NFS_SERVEUR, "adresse:port" or "port"),
+// the clients it accepts (PREMIERS_NFS_CLIENTS, addresses or networks
+// a.b.c.d/n separated by commas). Empty when neither is given: the server
+// then listens on a port the system picks, for this machine's clients only.
+std::vector<std::string> reglages_serveur() {
+    std::vector<std::string> v;
+    if (const char* s = std::getenv("PREMIERS_NFS_SERVEUR"); s && *s) {
+        std::string t = s;
+        auto d = t.rfind(':');
+        if (d != std::string::npos) {
+            if (d > 0) v.push_back("server.address=" + t.substr(0, d));
+            t = t.substr(d + 1);
+        }
+        if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) v.push_back("server.port=" + t);
+    }
+    if (const char* c = std::getenv("PREMIERS_NFS_CLIENTS"); c && *c) v.push_back(std::string("server.whitelist=") + c);
+    return v;
 }
 
 }  // namespace
@@ -140,6 +161,8 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
     int log = -1;
     std::string reste;
     SuiviNfs suivi;
+    const std::vector<std::string> serveur = reglages_serveur();
+    bool dit = false;
     auto surveiller = [&] {
         if (log < 0) log = ::open(erreurs.c_str(), O_RDONLY | O_CLOEXEC);
         if (log < 0) return;
@@ -150,13 +173,27 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
             reste.append(b, static_cast<std::size_t>(k));
         }
         std::size_t debut = 0;
-        for (std::size_t fin; (fin = reste.find('\n', debut)) != std::string::npos; debut = fin + 1)
-            suivi.lire(reste.substr(debut, fin - debut));
+        for (std::size_t fin; (fin = reste.find('\n', debut)) != std::string::npos; debut = fin + 1) {
+            std::string ligne = reste.substr(debut, fin - debut);
+            suivi.lire(ligne);
+            // Where other machines are to take part, the way their clients
+            // join this server (its address and its certificate's hash).
+            static const std::string kClients = "additional cado-nfs-client.py scripts with parameters: ";
+            if (auto c = ligne.find(kClients); !serveur.empty() && !dit && c != std::string::npos) {
+                avis("crible algebrique : d'autres machines y prennent part par cado-nfs-client.py " +
+                     ligne.substr(c + kClients.size()));
+                dit = true;
+            }
+        }
         reste.erase(0, debut);
         if (annonce) annonce(suivi.mots(static_cast<long>(std::time(nullptr))));
     };
-    int r = executer({cado, n, "-t", std::to_string(std::max(1, fils)), "--workdir", base + "/cado"}, sortie, erreurs,
-                     surveiller);
+    // Its parameters right after the number, its options after them.
+    std::vector<std::string> args = {cado, n};
+    args.insert(args.end(), serveur.begin(), serveur.end());
+    for (const std::string& a : {std::string("-t"), std::to_string(std::max(1, fils)), std::string("--workdir"), base + "/cado"})
+        args.push_back(a);
+    int r = executer(args, sortie, erreurs, surveiller);
     systeme::fermer(log);
     if (r != 0) return false;
     // Its answer: the factors on the last line of its standard output.
