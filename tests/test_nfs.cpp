@@ -87,11 +87,18 @@ std::string journal(const std::string& tmp) {
 #define SANS_CADO_ON_PASSE()                                                              \
     if (premiers::chemin_cado().empty()) GTEST_SKIP() << "CADO-NFS is not installed here"
 
+// A whole run of the number field sieve takes a minute or two on two cores,
+// nearly all of it CADO-NFS's own, which the checked build does not check:
+// there only the stop in its midst runs.
+#define RUN_ENTIER()        \
+    SANS_CADO_ON_PASSE();   \
+    if (kAssaini) GTEST_SKIP() << "a whole run of CADO-NFS, in the Release build only"
+
 TEST(CribleAlgebrique, UnNombreEquilibreSansPetitFacteur) {
     // Two primes of 28 and 29 digits: the curves (up to factors of 17
     // digits) find neither, the number field sieve ends it. Its work folder
     // is in the child's, and both are gone at the end.
-    SANS_CADO_ON_PASSE();
+    RUN_ENTIER();
     ZZ p = premier_de(28), q = premier_de(29);
     if (p > q) std::swap(p, q);
     std::string tmp = dossier_temporaire();
@@ -213,7 +220,7 @@ TEST(CribleAlgebrique, DeuxClientsDUneAutreMachine) {
     // accepts that address: the notice gives the way to join it, two clients
     // started apart from the program take work units beside the program's
     // own, and the answer is the same.
-    SANS_CADO_ON_PASSE();
+    RUN_ENTIER();
     ZZ p = premier_de(28), q = premier_de(29);
     if (p > q) std::swap(p, q);
     std::string tmp = dossier_temporaire();
