@@ -5,7 +5,6 @@
 
 #include <NTL/ZZ.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -117,14 +116,18 @@ TEST(HorsDePortee, CtrlCPendantLesPreuves) {
         "3141592653589793238462643383279502884197169399375105820974944592307816406286208998628034825342117067982148"
         "086513282306647093844609550582231725359408128481117450284102701938521105559644622948954930381";
     ASSERT_EQ(pi.size(), 199u);
+    // The program goes in steps, held still between them; the signal is sent
+    // once it is past the question: it has used processor time since the
+    // prompt (a program waiting for its answer uses none).
     Options o;
     o.signal = SIGINT;
-    auto debut = std::chrono::steady_clock::time_point{};
+    o.pas_a_pas = true;
+    double a_l_invite = -1;
     o.quand = [&](const std::string&, const std::string& s) {
         if (s.size() < kN.size() || s.compare(s.size() - kN.size(), kN.size(), kN) != 0) return false;
-        auto t = std::chrono::steady_clock::now();
-        if (debut == std::chrono::steady_clock::time_point{}) debut = t;
-        return t - debut > std::chrono::milliseconds(200);
+        double t = temps_processeur();
+        if (a_l_invite < 0) a_l_invite = t;
+        return t - a_l_invite >= 0.05;
     };
     o.delai_max = 60;
     auto r = lancer("4 1 " + pi + " 0 0 0", o);
@@ -195,4 +198,38 @@ TEST(HorsDePortee, SelonLeDisque) {
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
     EXPECT_EQ(r.statut, 1);
+}
+
+TEST(HorsDePortee, LaPlaceSurLeDisqueMesureeCommeLeMoteur) {
+    // On a 1 MB file system the list can take some 990 000 bytes, entries of
+    // 7 or 8 bytes up to the primes near 10^6: 1157192881457, a prime, needs
+    // the primes up to 1075757, the first above its root, rank 83971 (582252
+    // bytes). Its splits bring them in, as its decomposition does; counted at
+    // the length of the entries far beyond the disk's reach, the room would
+    // have looked too small and the table too short.
+    const std::string p = "1157192881457";
+    ASSERT_TRUE(premier(p));
+    const std::string attendue = liste_de(83971);
+    ASSERT_EQ(attendue.substr(attendue.size() - 8), "1075757 ");
+    struct Cas {
+        const char* quoi;
+        std::string reponses, sortie;
+    };
+    const Cas cas[] = {
+        {"decomposition", "1 " + p + " 0 0", ""},
+        {"coupes", "4 1 " + p + " 0 0 0", menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + menu()},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Tmpfs t(1 << 20);
+        if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+        Options o;
+        o.dossier = t.dossier;
+        auto r = lancer(c.reponses, o);
+        if (!c.sortie.empty()) EXPECT_EQ(r.sortie, c.sortie);
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.liste, attendue);
+        EXPECT_EQ(r.compte, "83971");
+        EXPECT_EQ(r.statut, 1);
+    }
 }
