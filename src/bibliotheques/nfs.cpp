@@ -25,11 +25,13 @@ namespace premiers {
 
 namespace {
 
-// Measured on this machine (15 cores): a balanced number of 80 digits, the
-// curves finding nothing, takes FLINT's sieve and PARI's about as long as
-// cado-nfs.py on the same cores; from there on the number field sieve
-// wins, and by more at every digit.
-constexpr long kSeuilNfs = 80;
+// Measured on this machine, 9 cores of 15 (bench/cado.sh with CROISEMENT=1,
+// balanced numbers, the machine loaded by other work): the number field
+// sieve against the quadratic sieves, both after the same curves, took 2.6
+// times as long at 70 digits, 2.2 times at 75, 1.12 times at 85 (297 s
+// against 266 s), and less than half at 90 (about 6 min against more than
+// 15): the two meet at about 86 digits.
+constexpr long kSeuilNfs = 86;
 
 bool executable(const std::string& p) {
     struct stat st;
