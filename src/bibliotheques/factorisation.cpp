@@ -23,6 +23,7 @@
 #include "courbes.h"
 #include "lanceur.h"
 #include "nfs.h"
+#include "progres.h"
 #include "tableau.h"
 
 namespace premiers {
@@ -235,9 +236,16 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
-    // Its own process group: the number field sieve's processes die with it.
-    bool fait =
-        en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance, 0, true) && decoder(t, d);
+    progres_details(courbes_en_cours);
+    bool fait = false;
+    try {
+        // Its own process group: the number field sieve's processes die with it.
+        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance, 0, true) && decoder(t, d);
+    } catch (...) {
+        progres_details(nullptr);
+        throw;
+    }
+    progres_details(nullptr);
     retenir(n);
     if (!fait) {
         if (lance || NTL::NumBits(nombre(n)) > kBitsIci) return false;
