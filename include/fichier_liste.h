@@ -62,6 +62,14 @@ public:
         echec_ = true;
     }
     std::int64_t fin_ecrite() { taille(); return fin_; }  // size without pending entries
+    // The file's size as the system sees it right now, -1 when unknown.
+    std::int64_t taille_sur_disque() const;
+    // Another program cut or lengthened the file under this stream, which
+    // then stopped writing to it: echec() too.
+    bool change() const { return change_; }
+    // After such a change: the pending entries dropped, the file taken as it
+    // now is, appends allowed again.
+    void reprendre();
 
 private:
     bool remplir();
@@ -97,6 +105,7 @@ private:
     std::int64_t limite_ = -1;
     bool echec_ = false;
     bool plein_ = false;
+    bool change_ = false;
     bool pas_ordinaire_ = false;
     bool lecture_seule_ = false;
 };

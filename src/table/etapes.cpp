@@ -134,7 +134,8 @@ void EtatRun::ouvrir_liste() {
     }
     borner_au_disque(place_disque());
     Identite ici = identite(flux.fd());
-    if (fic.n() >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille))
+    if (fic.n() >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille ||
+                         !tete_intacte()))
         reprendre_liste();
     else if (fic.n() < 0)
         verifier_tete();
@@ -176,6 +177,11 @@ void EtatRun::cloturer() {
     points.attendre();
     flux.ecrire_attente();
     suivre_ajouts();
+    // The list cut (or lengthened) by another program under the run: no
+    // count is written for entries that may no longer be there.
+    if (flux.ouvert() && !perdue && !flux.lecture_seule() &&
+        (flux.change() || flux.taille_sur_disque() < fic.fin()) && liste_en_place())
+        liste_changee();
     bool echec_liste = flux.echec() && !echec_signale;
     bool echec_compte = false;
     if (NN < np) {
@@ -227,6 +233,7 @@ void EtatRun::fermer_liste() {
         // What the next run compares the list with.
         flux.ecrire_attente();
         connue = perdue ? Identite{} : identite(flux.fd());
+        retenir_tete();
     }
     points.fermer(flux);
     rendre_verrou();

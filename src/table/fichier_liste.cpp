@@ -48,7 +48,10 @@ bool FluxListe::ouvrir(const char* chemin) {
     fermer();
     pas_ordinaire_ = false;
     lecture_seule_ = false;
-    fd_ = ::open(chemin, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Appends go to the file's end as it is at the moment of each write:
+    // none can land past it, leaving a stretch of NUL bytes, when another
+    // program cuts the file under the run.
+    fd_ = ::open(chemin, O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0 && (errno == EROFS || errno == EACCES || errno == EPERM || errno == ETXTBSY)) {
         fd_ = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         lecture_seule_ = fd_ >= 0;
@@ -76,7 +79,27 @@ bool FluxListe::ouvrir(const char* chemin) {
     limite_ = -1;
     echec_ = lecture_seule_;
     plein_ = false;
+    change_ = false;
     return true;
+}
+
+std::int64_t FluxListe::taille_sur_disque() const {
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+}
+
+void FluxListe::reprendre() {
+    if (fd_ < 0) return;
+    nw_ = 0;
+    nattente_ = 0;
+    fin_ = -1;
+    lu_ = 0;
+    pl_ = tl_ = 0;
+    dernier_ = -1;
+    grand_ = -1;
+    echec_ = lecture_seule_;
+    plein_ = false;
+    change_ = false;
 }
 
 void FluxListe::fermer() {
@@ -316,7 +339,21 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
         echec_ = true;
         return false;
     }
-    const std::size_t fait = systeme::ecrire_a(fd_, d, n, static_cast<off_t>(debut));
+    // The file must still end where this stream's last write left it: one
+    // that another program cut or lengthened is no longer written to.
+    if (taille_sur_disque() != debut) {
+        change_ = true;
+        echec_ = true;
+        return false;
+    }
+    const std::size_t fait = systeme::par_appels(n, [&](std::size_t f) { return ::write(fd_, d + f, n - f); });
+    if (taille_sur_disque() != debut + static_cast<std::int64_t>(fait)) {
+        // Changed during the write: what it left is for the run to look at.
+        change_ = true;
+        echec_ = true;
+        fin_ = -1;
+        return false;
+    }
     if (fait < n) {
         // The whole entries of this batch that reached the file stay; a
         // partial last one is cut, so the file holds only whole entries.

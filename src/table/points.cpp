@@ -1,5 +1,6 @@
 // Checkpoints of a run that computes: the count written again once the entries
 // it counts are on the disk, on a thread of its own, so that a run killed loses little.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,15 +28,17 @@ void Points::attendre() {
     prendre();
 }
 
-void Points::syncs(int fd, std::int64_t n) {
+void Points::syncs(int fd, std::int64_t n, std::int64_t off) {
     ::fdatasync(fd);
-    // A count beside a list that is no longer this one would describe
-    // another file.
-    ok_ = nomme_encore(kListe, fd) && ecrire_compte_fichier(n, true, refus_);
+    // A count beside a list that is no longer this one, or that another
+    // program cut below its entry of rank n, would describe another file.
+    struct stat st;
+    ok_ = nomme_encore(kListe, fd) && ::fstat(fd, &st) == 0 && st.st_size >= off &&
+          ecrire_compte_fichier(n, true, refus_);
     fini_.store(true, std::memory_order_release);
 }
 
-void Points::lancer(int fd, std::int64_t n) {
+void Points::lancer(int fd, std::int64_t n, std::int64_t off) {
     // At the program's end the thread is joined before anything it uses goes.
     static bool inscrit = (std::atexit([] { le_run.joindre_point(); }), true);
     (void)inscrit;
@@ -44,9 +47,9 @@ void Points::lancer(int fd, std::int64_t n) {
     compte_ = n;
     ok_ = false;
     fini_.store(false, std::memory_order_relaxed);
-    if (fil_.lancer([this, fd, n] { syncs(fd, n); })) return;
+    if (fil_.lancer([this, fd, n, off] { syncs(fd, n, off); })) return;
     // No thread to be had: the syncs are done here.
-    syncs(fd, n);
+    syncs(fd, n, off);
     prendre();
 }
 
@@ -101,7 +104,7 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
     }
     if (!ecrit) return;
     if (!en_vol && !bientot) {
-        if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n());
+        if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n(), fic.fin());
     }
     if (!flux.ouvert() || flux.echec()) return;
     std::int64_t place = place_disque();
