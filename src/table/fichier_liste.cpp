@@ -214,7 +214,15 @@ std::int64_t FluxListe::taille() {
 
 bool FluxListe::tronquer(std::int64_t off) {
     ecrire_attente();
-    if (fd_ < 0 || ::ftruncate(fd_, off) != 0) return false;
+    if (fd_ < 0) return false;
+    // A cut never lengthens the file: one that another program made shorter
+    // than off would get a stretch of NUL bytes.
+    if (taille_sur_disque() < off) {
+        change_ = true;
+        echec_ = true;
+        return false;
+    }
+    if (::ftruncate(fd_, off) != 0) return false;
     fin_ = off;
     // Drop read-ahead bytes beyond the cut.
     if (lu_ + static_cast<std::int64_t>(tl_) > off) {
