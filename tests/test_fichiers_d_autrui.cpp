@@ -307,3 +307,37 @@ TEST(FichiersDAutrui, UneListeATrouEnTeteEstUneListeAbimee) {
     EXPECT_NE(r.erreur.find("abime des son debut"), std::string::npos) << r.erreur;
     EXPECT_EQ(fichiers_coherents(r), 20);
 }
+
+TEST(FichiersDAutrui, CeQuUnArretBrutalLaisseNeTrompeAucuneDemande) {
+    // The files as a kill leaves them: more entries than the count says (and
+    // a last one cut short), or a count above the entries. A request below
+    // the count neither uses nor touches what lies beyond it; the first one
+    // beyond it mends the files, with one notice, before it appends.
+    struct Cas {
+        const char* quoi;
+        std::string liste, compte, avis;
+    };
+    const Cas cas[] = {
+        {"des entrees au-dela du compte", liste_de(3000) + "274", "2000", "plus long que son compte"},
+        {"un compte au-dela des entrees", liste_de(2000), "3000", "plus court que son compte"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Options o;
+        o.liste = c.liste;
+        o.compte = c.compte;
+        bool intacts = false;
+        o.quand = [](const std::string&, const std::string& s) { return s.find(entree_rang(1500)) != std::string::npos; };
+        o.agir = [&](const std::string& d) {
+            intacts = lire(d + "/liste2.txt") == c.liste && lire(d + "/NN2.txt") == c.compte;
+        };
+        o.suite = "=2500\n0\n0\n";
+        Resultat r = lancer("2\n=1500\n", o);
+        EXPECT_TRUE(intacts);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_NE(r.sortie.find(entree_rang(2500)), std::string::npos);
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        EXPECT_NE(r.erreur.find(c.avis), std::string::npos) << r.erreur;
+        EXPECT_EQ(fichiers_coherents(r), 2500);
+    }
+}
