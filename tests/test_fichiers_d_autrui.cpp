@@ -341,3 +341,49 @@ TEST(FichiersDAutrui, CeQuUnArretBrutalLaisseNeTrompeAucuneDemande) {
         EXPECT_EQ(fichiers_coherents(r), 2500);
     }
 }
+
+TEST(FichiersDAutrui, UneTeteARefaireNestRefaiteQueDansLeFichierDuDossier) {
+    // A list with no entry, or whose second is not 3, has its head made
+    // afresh: in the folder's own file only. Through a link, or in a file
+    // with a second name elsewhere, it is refused, that file as it was.
+    struct Cas {
+        const char* quoi;
+        std::string contenu;
+        int nom;  // 0 the folder's own file, 1 a link, 2 a second name
+    };
+    const Cas cas[] = {
+        {"des blancs, fichier du dossier", " \n ", 0},
+        {"des blancs par un lien", " \n ", 1},
+        {"2 puis 5 par un lien", "2 5 7 ", 1},
+        {"2 puis 5 sous un second nom", "2 5 7 ", 2},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const std::string d = dossier_temporaire();
+        const std::string ailleurs = c.nom == 1 ? dossier_temporaire() + "/notes" : d + "/../" + "notes-" +
+                                                                                       d.substr(d.rfind('/') + 1);
+        const std::string cible = c.nom == 0 ? d + "/liste2.txt" : ailleurs;
+        ecrire(cible, c.contenu);
+        if (c.nom == 1) {
+            ASSERT_EQ(symlink(cible.c_str(), (d + "/liste2.txt").c_str()), 0);
+        } else if (c.nom == 2) {
+            ASSERT_EQ(link(cible.c_str(), (d + "/liste2.txt").c_str()), 0);
+        }
+        ecrire(d + "/NN2.txt", "5");
+        Options o;
+        o.dossier = d;
+        Resultat r = lancer("2\n=10\n0\n0\n", o);
+        if (c.nom == 0) {
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_NE(r.sortie.find(entree_rang(10)), std::string::npos);
+            EXPECT_EQ(fichiers_coherents(r), 10);
+        } else {
+            EXPECT_EQ(r.statut, 2);
+            EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+            EXPECT_NE(r.erreur.find("n'est pas une liste"), std::string::npos) << r.erreur;
+            EXPECT_EQ(lire(cible), c.contenu);
+            EXPECT_EQ(r.compte, "5");
+            std::remove(ailleurs.c_str());
+        }
+    }
+}

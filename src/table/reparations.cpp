@@ -1,5 +1,6 @@
 // Repairs of the list and count files: the damage a run finds (a bad head, a
 // count that is no number, another file in the list's place) and what it keeps.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,12 @@ void EtatRun::verifier_tete() {
         fic.poser(2, flux.position());
         return;
     }
+    // The head is made afresh only in the folder's own file: through a link,
+    // or in a file with other names, it would rewrite someone else's file.
+    struct stat nom, ouvert;
+    if (::lstat(kListe, &nom) != 0 || !S_ISREG(nom.st_mode) || nom.st_nlink != 1 ||
+        ::fstat(flux.fd(), &ouvert) != 0 || ouvert.st_dev != nom.st_dev || ouvert.st_ino != nom.st_ino)
+        pas_une_liste();
     points.couper(flux, 0);
     flux.ajouter(2);
     flux.ajouter(3);
