@@ -243,6 +243,7 @@ private:
     // same size with other bytes there is not that list.
     std::string tete_connue, queue_connue;
     std::int64_t off_queue = 0;
+    bool reprise_en_cours = false;  // liste_changee at work: its notice alone
     // When checkpoints are taken (points.cpp): at most a second of work and
     // at most seuil_point bytes of appends apart, seuil_point being at most
     // 64 MB and half the room the disk has left, so that a checkpoint sees

@@ -279,6 +279,7 @@ TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
         ASSERT_TRUE(en_cours);
         EXPECT_EQ(r.statut, 1);
         EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
         EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos) << r.erreur;
         ASSERT_TRUE(r.liste.has_value());
         EXPECT_EQ(r.liste->find('\0'), std::string::npos);

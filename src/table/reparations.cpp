@@ -139,11 +139,11 @@ void EtatRun::verifier_tete() {
         // empty, and so is the count.
         tete_refaite(0, 0);
         echec_signale = true;
-        avis("fichier " + std::string(kListe) + " abime des son debut, ecriture impossible, 0 nombres premiers gardes.");
+        if (!reprise_en_cours) avis("fichier " + std::string(kListe) + " abime des son debut, ecriture impossible, 0 nombres premiers gardes.");
         return;
     }
     tete_refaite(2, 3);
-    avis("fichier " + std::string(kListe) + " abime des son debut, refait avec 2 nombres premiers.");
+    if (!reprise_en_cours) avis("fichier " + std::string(kListe) + " abime des son debut, refait avec 2 nombres premiers.");
 }
 
 // The count file could not be read as a number: count the whole entries that
@@ -216,7 +216,7 @@ void EtatRun::reprendre_liste() {
     NN = fic.n();
     compte_abime = false;
     ecrire_compte(fic.n());
-    if (lot.arret == Lot::kAbime)
+    if (lot.arret == Lot::kAbime && !reprise_en_cours)
         avis("fichier " + std::string(kListe) + " abime, complete avec la table : " + std::to_string(fic.n()) +
              " nombres premiers gardes.");
 }
@@ -265,6 +265,13 @@ void EtatRun::liste_changee() {
     flux.reprendre();
     prepare = false;
     echec_signale = true;
+    // One notice says it all: the mends of the head or of the entries that
+    // reprendre_liste makes are its own.
+    struct Taire {
+        bool& b;
+        explicit Taire(bool& x) : b(x) { b = true; }
+        ~Taire() { b = false; }
+    } taire(reprise_en_cours);
     reprendre_liste();
     avis("fichier " + std::string(kListe) + " modifie par un autre programme pendant le calcul, repris tel qu'il est : " +
          std::to_string(fic.n()) + " nombres premiers gardes.");
