@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -227,63 +229,74 @@ TEST(FichiersDAutrui, LaListeRecriteSurPlacePendantUneQuestion) {
 }
 
 TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
-    // A list of 1000 primes, a request for three million: once the list has
+    // A list of 1000 primes, a request for millions: once the list has
     // grown, the program is stopped, the list cut by another program, and
     // the program let go on. It sees the file shrank, writes nothing behind
     // its new end (no stretch of NUL bytes) and no count for entries no
     // longer there, says so, and leaves the files agreeing.
-    const long cible = 3000000;
     for (long coupe : {0L, 100L, 5000L}) {
         SCOPED_TRACE(coupe);
-        const std::string d = dossier_temporaire();
-        const std::string liste = liste_de(1000);
-        ecrire(d + "/liste2.txt", liste);
-        ecrire(d + "/NN2.txt", "1000");
-        // A watcher of the folder's writes stops the program right after one
-        // of its appends, long before its last.
-        int in = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(in, 0);
-        ASSERT_GE(inotify_add_watch(in, d.c_str(), IN_MODIFY), 0);
-        std::atomic<bool> fini{false};
-        bool coupee = false, en_cours = false;
-        std::thread veilleur([&] {
-            char b[4096];
-            while (!fini) {
-                pollfd p{in, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                if (read(in, b, sizeof b) <= 0) continue;
-                struct stat st;
-                if (coupee || stat((d + "/liste2.txt").c_str(), &st) != 0 ||
-                    st.st_size < static_cast<off_t>(liste.size()) + (64 << 10))
-                    continue;
-                pid_t pid = enfant_premiers();
-                if (pid <= 0) continue;
-                kill(pid, SIGSTOP);
-                if (arrete(pid)) {
-                    // Its run still under way: the count is not yet its last.
-                    en_cours = lire(d + "/NN2.txt") != std::to_string(cible);
-                    truncate((d + "/liste2.txt").c_str(), coupe);
-                    coupee = true;
+        // A machine that ends the request before the watcher wakes gets a
+        // longer one.
+        bool en_cours = false;
+        for (long cible = 3000000; !en_cours && cible <= 12000000; cible *= 2) {
+            SCOPED_TRACE(cible);
+            const std::string d = dossier_temporaire();
+            const std::string liste = liste_de(1000);
+            ecrire(d + "/liste2.txt", liste);
+            ecrire(d + "/NN2.txt", "1000");
+            // A watcher of the folder's writes stops the program right after
+            // one of its appends, long before its last; it runs ahead of
+            // other threads where the system allows it.
+            int in = inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(in, 0);
+            ASSERT_GE(inotify_add_watch(in, d.c_str(), IN_MODIFY), 0);
+            std::atomic<bool> fini{false};
+            bool coupee = false;
+            std::thread veilleur([&] {
+                sched_param prio{};
+                prio.sched_priority = 1;
+                pthread_setschedparam(pthread_self(), SCHED_FIFO, &prio);
+                char b[4096];
+                while (!fini) {
+                    pollfd p{in, POLLIN, 0};
+                    if (poll(&p, 1, 20) <= 0) continue;
+                    if (read(in, b, sizeof b) <= 0) continue;
+                    struct stat st;
+                    if (coupee || stat((d + "/liste2.txt").c_str(), &st) != 0 ||
+                        st.st_size < static_cast<off_t>(liste.size()) + (64 << 10))
+                        continue;
+                    pid_t pid = enfant_premiers();
+                    if (pid <= 0) continue;
+                    kill(pid, SIGSTOP);
+                    if (arrete(pid)) {
+                        // Its run still under way: the count is not yet its last.
+                        en_cours = lire(d + "/NN2.txt") != std::to_string(cible);
+                        truncate((d + "/liste2.txt").c_str(), coupe);
+                        coupee = true;
+                    }
+                    kill(pid, SIGCONT);
                 }
-                kill(pid, SIGCONT);
-            }
-        });
-        Options o;
-        o.dossier = d;
-        o.delai_max = 60;
-        Resultat r = lancer("2\n=" + std::to_string(cible) + "\n0\n0\n", o);
-        fini = true;
-        veilleur.join();
-        close(in);
-        ASSERT_TRUE(coupee);
-        ASSERT_TRUE(en_cours);
-        EXPECT_EQ(r.statut, 1);
-        EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
-        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-        EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos) << r.erreur;
-        ASSERT_TRUE(r.liste.has_value());
-        EXPECT_EQ(r.liste->find('\0'), std::string::npos);
-        EXPECT_EQ(fichiers_coherents(r), cible);
+            });
+            Options o;
+            o.dossier = d;
+            o.delai_max = 120;
+            Resultat r = lancer("2\n=" + std::to_string(cible) + "\n0\n0\n", o);
+            fini = true;
+            veilleur.join();
+            close(in);
+            ASSERT_TRUE(coupee);
+            if (!en_cours) continue;
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
+            EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+            EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos)
+                << r.erreur;
+            ASSERT_TRUE(r.liste.has_value());
+            EXPECT_EQ(r.liste->find('\0'), std::string::npos);
+            EXPECT_EQ(fichiers_coherents(r), cible);
+        }
+        EXPECT_TRUE(en_cours);
     }
 }
 
