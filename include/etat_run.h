@@ -53,9 +53,9 @@ public:
     // A checkpoint started and not done yet; never waits.
     bool en_vol() const { return fil_.nombre() > 0 && !fini_.load(std::memory_order_acquire); }
     // The checkpoint of the list's entries of ranks up to n, which end at
-    // off, written on fd, started once the one in flight is taken in; done
-    // here when no thread can be had.
-    void lancer(int fd, std::int64_t n, std::int64_t off);
+    // off, written on fd, whose first bytes are tete, started once the one
+    // in flight is taken in; done here when no thread can be had.
+    void lancer(int fd, std::int64_t n, std::int64_t off, const std::string& tete);
     // The count file replaced by n; false when it cannot be written.
     bool ecrire_compte(std::int64_t n, bool sur_disque = false);
     // The list cut at off; false when it cannot be.
@@ -87,6 +87,7 @@ private:
     // The count the checkpoint in flight writes, and its outcome, written by
     // its thread and read once it is joined.
     std::int64_t compte_ = 0;
+    std::string tete_;
     bool ok_ = false;
     std::string refus_;
     std::int64_t compte_disque_ = -1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace premiers {
@@ -70,6 +71,13 @@ public:
     // After such a change: the pending entries dropped, the file taken as it
     // now is, appends allowed again.
     void reprendre();
+    // The file's first n bytes (at most kTete) as they are now: before each
+    // write, the stream checks that they still are; a cut of its own below
+    // them keeps those it leaves.
+    static constexpr std::int64_t kTete = 64;
+    void retenir_tete(std::int64_t n);
+    bool tete_intacte() const;
+    const std::string& tete() const { return tete_; }
 
 private:
     bool remplir();
@@ -106,6 +114,7 @@ private:
     bool echec_ = false;
     bool plein_ = false;
     bool change_ = false;
+    std::string tete_;
     bool pas_ordinaire_ = false;
     bool lecture_seule_ = false;
 };

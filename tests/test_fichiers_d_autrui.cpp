@@ -228,14 +228,21 @@ TEST(FichiersDAutrui, LaListeRecriteSurPlacePendantUneQuestion) {
     }
 }
 
-TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
+TEST(FichiersDAutrui, LaListeCoupeeOuRecritePendantUnCalcul) {
     // A list of 1000 primes, a request for millions: once the list has
-    // grown, the program is stopped, the list cut by another program, and
-    // the program let go on. It sees the file shrank, writes nothing behind
-    // its new end (no stretch of NUL bytes) and no count for entries no
-    // longer there, says so, and leaves the files agreeing.
-    for (long coupe : {0L, 100L, 5000L}) {
-        SCOPED_TRACE(coupe);
+    // grown, the program is stopped, the list cut or written over in place
+    // (the same size) by another program, and the program let go on. It
+    // writes nothing more to that file: no stretch of NUL bytes behind a
+    // cut, no prime behind a text, and no count for entries no longer there.
+    // A cut list is taken as it then is, with one notice, the files left
+    // agreeing; a text is refused as at the start, as it was left.
+    struct Cas {
+        const char* quoi;
+        long coupe;  // -1: written over with a text instead
+    };
+    const Cas cas[] = {{"coupee a 0", 0}, {"coupee a 100", 100}, {"coupee a 5000", 5000}, {"recrite", -1}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
         // A machine that ends the request before the watcher wakes gets a
         // longer one.
         bool en_cours = false;
@@ -252,7 +259,9 @@ TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
             ASSERT_GE(in, 0);
             ASSERT_GE(inotify_add_watch(in, d.c_str(), IN_MODIFY), 0);
             std::atomic<bool> fini{false};
-            bool coupee = false;
+            bool fait = false;
+            std::string texte;
+            std::optional<std::string> compte_vu;
             std::thread veilleur([&] {
                 sched_param prio{};
                 prio.sched_priority = 1;
@@ -263,7 +272,7 @@ TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
                     if (poll(&p, 1, 20) <= 0) continue;
                     if (read(in, b, sizeof b) <= 0) continue;
                     struct stat st;
-                    if (coupee || stat((d + "/liste2.txt").c_str(), &st) != 0 ||
+                    if (fait || stat((d + "/liste2.txt").c_str(), &st) != 0 ||
                         st.st_size < static_cast<off_t>(liste.size()) + (64 << 10))
                         continue;
                     pid_t pid = enfant_premiers();
@@ -271,9 +280,18 @@ TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
                     kill(pid, SIGSTOP);
                     if (arrete(pid)) {
                         // Its run still under way: the count is not yet its last.
-                        en_cours = lire(d + "/NN2.txt") != std::to_string(cible);
-                        truncate((d + "/liste2.txt").c_str(), coupe);
-                        coupee = true;
+                        compte_vu = lire(d + "/NN2.txt");
+                        en_cours = compte_vu != std::to_string(cible);
+                        if (c.coupe >= 0) {
+                            truncate((d + "/liste2.txt").c_str(), c.coupe);
+                        } else {
+                            stat((d + "/liste2.txt").c_str(), &st);
+                            while (texte.size() < static_cast<std::size_t>(st.st_size))
+                                texte += "root:x:0:0:root:/root:/bin/bash\n";
+                            texte.resize(static_cast<std::size_t>(st.st_size));
+                            recrire_sur_place(d + "/liste2.txt", texte);
+                        }
+                        fait = true;
                     }
                     kill(pid, SIGCONT);
                 }
@@ -285,16 +303,23 @@ TEST(FichiersDAutrui, LaListeCoupeePendantUnCalcul) {
             fini = true;
             veilleur.join();
             close(in);
-            ASSERT_TRUE(coupee);
+            ASSERT_TRUE(fait);
             if (!en_cours) continue;
-            EXPECT_EQ(r.statut, 1);
-            EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
             EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-            EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos)
-                << r.erreur;
             ASSERT_TRUE(r.liste.has_value());
-            EXPECT_EQ(r.liste->find('\0'), std::string::npos);
-            EXPECT_EQ(fichiers_coherents(r), cible);
+            if (c.coupe >= 0) {
+                EXPECT_EQ(r.statut, 1);
+                EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
+                EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos)
+                    << r.erreur;
+                EXPECT_EQ(r.liste->find('\0'), std::string::npos);
+                EXPECT_EQ(fichiers_coherents(r), cible);
+            } else {
+                EXPECT_EQ(r.statut, 2);
+                EXPECT_NE(r.erreur.find("n'est pas une liste"), std::string::npos) << r.erreur;
+                EXPECT_TRUE(r.liste == texte) << r.liste->size() << " octets, " << texte.size() << " recrits";
+                EXPECT_EQ(r.compte, compte_vu);
+            }
         }
         EXPECT_TRUE(en_cours);
     }

@@ -146,6 +146,9 @@ void EtatRun::ouvrir_liste() {
             compte_abime = false;
         }
     }
+    // The list checked: from here on every write checks that its head is
+    // still the one found.
+    if (fic.n() >= 2) flux.retenir_tete(fic.fin());
 }
 
 void EtatRun::positionner(Position p) {
@@ -177,10 +180,10 @@ void EtatRun::cloturer() {
     points.attendre();
     flux.ecrire_attente();
     suivre_ajouts();
-    // The list cut (or lengthened) by another program under the run: no
-    // count is written for entries that may no longer be there.
+    // The list cut, lengthened or written over by another program under the
+    // run: no count is written for entries that may no longer be there.
     if (flux.ouvert() && !perdue && !flux.lecture_seule() &&
-        (flux.change() || flux.taille_sur_disque() < fic.fin()) && liste_en_place())
+        (flux.change() || flux.taille_sur_disque() < fic.fin() || !flux.tete_intacte()) && liste_en_place())
         liste_changee();
     bool echec_liste = flux.echec() && !echec_signale;
     bool echec_compte = false;

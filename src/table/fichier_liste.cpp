@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -80,7 +81,19 @@ bool FluxListe::ouvrir(const char* chemin) {
     echec_ = lecture_seule_;
     plein_ = false;
     change_ = false;
+    tete_.clear();
     return true;
+}
+
+void FluxListe::retenir_tete(std::int64_t n) {
+    tete_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, kTete)), '\0');
+    tete_.resize(systeme::lire_tout_a(fd_, tete_.data(), tete_.size(), 0));
+}
+
+bool FluxListe::tete_intacte() const {
+    if (tete_.empty() || fd_ < 0) return true;
+    char b[kTete];
+    return systeme::lire_tout_a(fd_, b, tete_.size(), 0) == tete_.size() && std::memcmp(b, tete_.data(), tete_.size()) == 0;
 }
 
 std::int64_t FluxListe::taille_sur_disque() const {
@@ -100,6 +113,7 @@ void FluxListe::reprendre() {
     echec_ = lecture_seule_;
     plein_ = false;
     change_ = false;
+    tete_.clear();
 }
 
 void FluxListe::fermer() {
@@ -223,6 +237,7 @@ bool FluxListe::tronquer(std::int64_t off) {
         return false;
     }
     if (::ftruncate(fd_, off) != 0) return false;
+    if (static_cast<std::int64_t>(tete_.size()) > off) tete_.resize(static_cast<std::size_t>(off));
     fin_ = off;
     // Drop read-ahead bytes beyond the cut.
     if (lu_ + static_cast<std::int64_t>(tl_) > off) {
@@ -347,19 +362,24 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
         echec_ = true;
         return false;
     }
-    // The file must still end where this stream's last write left it: one
-    // that another program cut or lengthened is no longer written to.
-    if (taille_sur_disque() != debut) {
+    // The file must still end where this stream's last write left it, and
+    // begin as it did: one that another program cut, lengthened or wrote
+    // over is no longer written to.
+    if (taille_sur_disque() != debut || !tete_intacte()) {
         change_ = true;
         echec_ = true;
         return false;
     }
     const std::size_t fait = systeme::par_appels(n, [&](std::size_t f) { return ::write(fd_, d + f, n - f); });
-    if (taille_sur_disque() != debut + static_cast<std::int64_t>(fait)) {
-        // Changed during the write: what it left is for the run to look at.
+    const std::int64_t apres = taille_sur_disque();
+    if (apres != debut + static_cast<std::int64_t>(fait) || !tete_intacte()) {
+        // Changed during the write. Bytes that surely lie last, behind a
+        // head written over meanwhile, go again: that file is left as the
+        // other program made it. What a cut left is for the run to look at.
+        if (apres == debut + static_cast<std::int64_t>(fait) && ::ftruncate(fd_, debut) == 0) fin_ = debut;
+        else fin_ = -1;
         change_ = true;
         echec_ = true;
-        fin_ = -1;
         return false;
     }
     if (fait < n) {

@@ -257,7 +257,7 @@ bool EtatRun::tete_intacte() {
            octets_a(flux.fd(), off_queue, static_cast<std::int64_t>(queue_connue.size())) == queue_connue;
 }
 
-// Another program cut or lengthened the list during this run, which stopped
+// Another program cut, lengthened or wrote over the list during this run, which stopped
 // writing to it at once: the file is taken as it now is, as the next run
 // would take it, its entries checked and the table's primes put back behind
 // the valid ones, the count following them.
@@ -273,6 +273,7 @@ void EtatRun::liste_changee() {
         ~Taire() { b = false; }
     } taire(reprise_en_cours);
     reprendre_liste();
+    if (fic.n() >= 2) flux.retenir_tete(fic.fin());
     avis("fichier " + std::string(kListe) + " modifie par un autre programme pendant le calcul, repris tel qu'il est : " +
          std::to_string(fic.n()) + " nombres premiers gardes.");
 }
