@@ -44,7 +44,7 @@ std::int64_t EtatRun::coupe_apres(std::int64_t off) {
     char b[kBlancsMax + 1];
     ssize_t n = systeme::lire_a(flux.fd(), b, sizeof b, static_cast<off_t>(off));
     std::int64_t w = 0;
-    while (w < n && texte::blanc(b[w])) ++w;
+    while (w < n && octets::blanc(b[w])) ++w;
     return off + (w > kBlancsMax ? 1 : w);
 }
 
@@ -106,8 +106,8 @@ bool trou_en_tete(int fd) {
         ssize_t bout = std::min<ssize_t>(n, q + 64);
         bool chiffre = false;
         for (ssize_t e = q; e < bout; ++e) {
-            if (texte::chiffre(b[e])) chiffre = true;
-            else if (!texte::blanc(b[e])) return false;
+            if (octets::chiffre(b[e])) chiffre = true;
+            else if (!octets::blanc(b[e])) return false;
         }
         return chiffre;
     }
