@@ -1,22 +1,12 @@
 // Other people's files and other programs' hands on the program's own, through
 // the built program: links and second names of the count, a text put where the
 // list was, the list rewritten in place or cut while a run appends to it.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "commun.h"
 
@@ -45,40 +35,6 @@ void recrire_sur_place(const std::string& chemin, const std::string& contenu, lo
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, contenu.data(), contenu.size(), off), static_cast<ssize_t>(contenu.size()));
     close(fd);
-}
-
-// The process of the program this test started: the one child of this
-// process running it.
-pid_t enfant_premiers() {
-    DIR* d = opendir("/proc");
-    pid_t trouve = -1;
-    while (struct dirent* e = d ? readdir(d) : nullptr) {
-        pid_t p = static_cast<pid_t>(std::atol(e->d_name));
-        if (p <= 0) continue;
-        std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::size_t q = s.rfind(')');
-        if (q == std::string::npos || s.find("(premiers)") == std::string::npos) continue;
-        std::istringstream reste(s.substr(q + 2));
-        char etat;
-        long parent;
-        reste >> etat >> parent;
-        if (parent == getpid()) trouve = p;
-    }
-    if (d) closedir(d);
-    return trouve;
-}
-
-// True once the process is stopped (state T in /proc), within a few seconds.
-bool arrete(pid_t p) {
-    for (int k = 0; k < 500; ++k) {
-        std::ifstream f("/proc/" + std::to_string(p) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::size_t q = s.rfind(')');
-        if (q != std::string::npos && q + 2 < s.size() && s[q + 2] == 'T') return true;
-        usleep(10000);
-    }
-    return false;
 }
 
 }  // namespace
@@ -229,10 +185,10 @@ TEST(FichiersDAutrui, LaListeRecriteSurPlacePendantUneQuestion) {
 }
 
 TEST(FichiersDAutrui, LaListeCoupeeOuRecritePendantUnCalcul) {
-    // A list of 1000 primes, a request for millions: once the list has
-    // grown, the program is stopped, the list cut or written over in place
-    // (the same size) by another program, and the program let go on. It
-    // writes nothing more to that file: no stretch of NUL bytes behind a
+    // A list of 1000 primes, a request for three million: once the list has
+    // grown, the program held still, the list is cut or written over in
+    // place (the same size) by another program, and the program let go on.
+    // It writes nothing more to that file: no stretch of NUL bytes behind a
     // cut, no prime behind a text, and no count for entries no longer there.
     // A cut list is taken as it then is, with one notice, the files left
     // agreeing; a text is refused as at the start, as it was left.
@@ -241,87 +197,53 @@ TEST(FichiersDAutrui, LaListeCoupeeOuRecritePendantUnCalcul) {
         long coupe;  // -1: written over with a text instead
     };
     const Cas cas[] = {{"coupee a 0", 0}, {"coupee a 100", 100}, {"coupee a 5000", 5000}, {"recrite", -1}};
+    const long cible = 3000000;
+    const std::string liste = liste_de(1000);
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
-        // A machine that ends the request before the watcher wakes gets a
-        // longer one.
+        Options o;
+        o.liste = liste;
+        o.compte = "1000";
+        o.pas_a_pas = true;
+        o.quand = [&](const std::string& d, const std::string&) {
+            struct stat st;
+            return stat((d + "/liste2.txt").c_str(), &st) == 0 &&
+                   st.st_size >= static_cast<off_t>(liste.size()) + (64 << 10);
+        };
         bool en_cours = false;
-        for (long cible = 3000000; !en_cours && cible <= 12000000; cible *= 2) {
-            SCOPED_TRACE(cible);
-            const std::string d = dossier_temporaire();
-            const std::string liste = liste_de(1000);
-            ecrire(d + "/liste2.txt", liste);
-            ecrire(d + "/NN2.txt", "1000");
-            // A watcher of the folder's writes stops the program right after
-            // one of its appends, long before its last; it runs ahead of
-            // other threads where the system allows it.
-            int in = inotify_init1(IN_CLOEXEC);
-            ASSERT_GE(in, 0);
-            ASSERT_GE(inotify_add_watch(in, d.c_str(), IN_MODIFY), 0);
-            std::atomic<bool> fini{false};
-            bool fait = false;
-            std::string texte;
-            std::optional<std::string> compte_vu;
-            std::thread veilleur([&] {
-                sched_param prio{};
-                prio.sched_priority = 1;
-                pthread_setschedparam(pthread_self(), SCHED_FIFO, &prio);
-                char b[4096];
-                while (!fini) {
-                    pollfd p{in, POLLIN, 0};
-                    if (poll(&p, 1, 20) <= 0) continue;
-                    if (read(in, b, sizeof b) <= 0) continue;
-                    struct stat st;
-                    if (fait || stat((d + "/liste2.txt").c_str(), &st) != 0 ||
-                        st.st_size < static_cast<off_t>(liste.size()) + (64 << 10))
-                        continue;
-                    pid_t pid = enfant_premiers();
-                    if (pid <= 0) continue;
-                    kill(pid, SIGSTOP);
-                    if (arrete(pid)) {
-                        // Its run still under way: the count is not yet its last.
-                        compte_vu = lire(d + "/NN2.txt");
-                        en_cours = compte_vu != std::to_string(cible);
-                        if (c.coupe >= 0) {
-                            truncate((d + "/liste2.txt").c_str(), c.coupe);
-                        } else {
-                            stat((d + "/liste2.txt").c_str(), &st);
-                            while (texte.size() < static_cast<std::size_t>(st.st_size))
-                                texte += "root:x:0:0:root:/root:/bin/bash\n";
-                            texte.resize(static_cast<std::size_t>(st.st_size));
-                            recrire_sur_place(d + "/liste2.txt", texte);
-                        }
-                        fait = true;
-                    }
-                    kill(pid, SIGCONT);
-                }
-            });
-            Options o;
-            o.dossier = d;
-            o.delai_max = 120;
-            Resultat r = lancer("2\n=" + std::to_string(cible) + "\n0\n0\n", o);
-            fini = true;
-            veilleur.join();
-            close(in);
-            ASSERT_TRUE(fait);
-            if (!en_cours) continue;
-            EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
-            ASSERT_TRUE(r.liste.has_value());
+        std::string texte;
+        std::optional<std::string> compte_vu;
+        o.agir = [&](const std::string& d) {
+            // Its run still under way: the count is not yet its last.
+            compte_vu = lire(d + "/NN2.txt");
+            en_cours = compte_vu != std::to_string(cible);
             if (c.coupe >= 0) {
-                EXPECT_EQ(r.statut, 1);
-                EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
-                EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos)
-                    << r.erreur;
-                EXPECT_EQ(r.liste->find('\0'), std::string::npos);
-                EXPECT_EQ(fichiers_coherents(r), cible);
+                ASSERT_EQ(truncate((d + "/liste2.txt").c_str(), c.coupe), 0);
             } else {
-                EXPECT_EQ(r.statut, 2);
-                EXPECT_NE(r.erreur.find("n'est pas une liste"), std::string::npos) << r.erreur;
-                EXPECT_TRUE(r.liste == texte) << r.liste->size() << " octets, " << texte.size() << " recrits";
-                EXPECT_EQ(r.compte, compte_vu);
+                struct stat st;
+                ASSERT_EQ(stat((d + "/liste2.txt").c_str(), &st), 0);
+                while (texte.size() < static_cast<std::size_t>(st.st_size)) texte += "root:x:0:0:root:/root:/bin/bash\n";
+                texte.resize(static_cast<std::size_t>(st.st_size));
+                recrire_sur_place(d + "/liste2.txt", texte);
             }
+        };
+        o.delai_max = 120;
+        Resultat r = lancer("2\n=" + std::to_string(cible) + "\n0\n0\n", o);
+        ASSERT_TRUE(en_cours);
+        EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        ASSERT_TRUE(r.liste.has_value());
+        if (c.coupe >= 0) {
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_NE(r.sortie.find(entree_rang(cible)), std::string::npos);
+            EXPECT_NE(r.erreur.find("modifie par un autre programme pendant le calcul"), std::string::npos) << r.erreur;
+            EXPECT_EQ(r.liste->find('\0'), std::string::npos);
+            EXPECT_EQ(fichiers_coherents(r), cible);
+        } else {
+            EXPECT_EQ(r.statut, 2);
+            EXPECT_NE(r.erreur.find("n'est pas une liste"), std::string::npos) << r.erreur;
+            EXPECT_TRUE(r.liste == texte) << r.liste->size() << " octets, " << texte.size() << " recrits";
+            EXPECT_EQ(r.compte, compte_vu);
         }
-        EXPECT_TRUE(en_cours);
     }
 }
 

@@ -373,11 +373,17 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
     const std::size_t fait = systeme::par_appels(n, [&](std::size_t f) { return ::write(fd_, d + f, n - f); });
     const std::int64_t apres = taille_sur_disque();
     if (apres != debut + static_cast<std::int64_t>(fait) || !tete_intacte()) {
-        // Changed during the write. Bytes that surely lie last, behind a
-        // head written over meanwhile, go again: that file is left as the
-        // other program made it. What a cut left is for the run to look at.
-        if (apres == debut + static_cast<std::int64_t>(fait) && ::ftruncate(fd_, debut) == 0) fin_ = debut;
-        else fin_ = -1;
+        // Changed during the write. Where the head was written over and the
+        // file still ends with these very bytes, they go again: that file is
+        // left as the other program made it. Bytes it wrote over them stay.
+        // What a cut left is for the run to look at.
+        fin_ = -1;
+        if (apres == debut + static_cast<std::int64_t>(fait) && fait > 0 && !tete_intacte()) {
+            std::vector<char> relu(fait);
+            if (systeme::lire_tout_a(fd_, relu.data(), fait, static_cast<off_t>(debut)) == fait &&
+                std::memcmp(relu.data(), d, fait) == 0 && ::ftruncate(fd_, debut) == 0)
+                fin_ = debut;
+        }
         change_ = true;
         echec_ = true;
         return false;
