@@ -385,7 +385,10 @@ TEST(Courbes, LeTempsRestantSeMesureDansLAttenteEnCours) {
     // The time the level should still take is measured from where its curves
     // stood when this wait began: the same number factored again later in the
     // run does not count its pace from the first wait.
-    const std::string n = "courbes comptees deux fois";
+    // A name of its own at each run of the test: what the curves did is kept
+    // for the rest of the process.
+    static int fois = 0;
+    const std::string n = "courbes comptees deux fois " + std::to_string(++fois);
     const auto& p = premiers::kPaliers[2];
     premiers::Releve& r = premiers::reprendre(n);
     r.palier = p.chiffres;
