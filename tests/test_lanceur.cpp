@@ -7,6 +7,7 @@
 #include <NTL/ZZ.h>
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,4 +241,41 @@ TEST(Lanceur, LesDossiersLaissesParUnProgrammeTueSontRetires) {
     std::sort(gardes.begin(), gardes.end());
     EXPECT_EQ(restes(tmp), gardes);
     close(tenu);
+}
+
+TEST(Lanceur, LeRetraitDUnDossierLaisseNeSortPasDeSonSysteme) {
+    // The folder of a killed instance, holding beside its own files a bind
+    // mount of a folder from elsewhere and a link to it: the clean-up
+    // removes the folder's own files and nothing of the other folder, seen
+    // neither through the mount nor through the link.
+    const std::string tmp = dossier_temporaire();
+    const std::string ailleurs = dossier_temporaire();
+    ecrire(ailleurs + "/precieux", "a garder\n");
+    mkdir((ailleurs + "/sous").c_str(), 0700);
+    ecrire(ailleurs + "/sous/aussi", "a garder aussi\n");
+    const std::string reste = tmp + "/premiers-4000001-CCCCCC";
+    ASSERT_EQ(mkdir(reste.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((reste + "/mnt").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((reste + "/a").c_str(), 0700), 0);
+    ecrire(reste + "/a/relations", "x");
+    ASSERT_EQ(symlink(ailleurs.c_str(), (reste + "/lien").c_str()), 0);
+    if (mount(ailleurs.c_str(), (reste + "/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "pas de montage possible ici";
+    struct Demontage {
+        std::string d;
+        ~Demontage() { umount2(d.c_str(), MNT_DETACH); }
+    } demontage{reste + "/mnt"};
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp};
+    Resultat r = lancer(reponses({kN51}), o);
+    EXPECT_EQ(r.sortie, attendu({kLigne51}));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(lire(ailleurs + "/precieux"), "a garder\n");
+    EXPECT_EQ(lire(ailleurs + "/sous/aussi"), "a garder aussi\n");
+    // The folder's own entries are gone; the mount point stays, with what
+    // it shows.
+    struct stat st;
+    EXPECT_NE(lstat((reste + "/a").c_str(), &st), 0);
+    EXPECT_NE(lstat((reste + "/lien").c_str(), &st), 0);
+    EXPECT_EQ(lire(reste + "/mnt/precieux"), "a garder\n");
 }
