@@ -279,3 +279,31 @@ TEST(Lanceur, LeRetraitDUnDossierLaisseNeSortPasDeSonSysteme) {
     EXPECT_NE(lstat((reste + "/lien").c_str(), &st), 0);
     EXPECT_EQ(lire(reste + "/mnt/precieux"), "a garder\n");
 }
+
+TEST(Lanceur, UneLimiteDeTachesNArretePasLaRechercheSurUneGrandeListe) {
+    if (!groupe_processus_possible()) GTEST_SKIP() << "pas de groupe de controle des processus ici";
+    // A list of 2,000,000 primes: the search between two bounds looks up the
+    // prime of the list's last rank, which a library found on threads of
+    // its own that the group refused (an abort). Under 1, 2 and 4 tasks the
+    // answers and the files are those of a run without limit.
+    const std::string liste = liste_de(2000000);
+    for (const char* e : {"4 2 100 1000 1 0 0", "4 3 100 1000 1 0 0"}) {
+        Options o;
+        o.liste = liste;
+        o.compte = "2000000";
+        Resultat libre = lancer(e, o);
+        ASSERT_EQ(libre.statut, 1) << libre.erreur;
+        EXPECT_EQ(libre.erreur, "");
+        for (long taches : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(e) + " en " + std::to_string(taches) + " taches");
+            o.cgroupe_processus = taches;
+            o.delai_max = 60;
+            Resultat r = lancer(e, o);
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_EQ(r.erreur, libre.erreur);
+            EXPECT_EQ(r.sortie, libre.sortie);
+            EXPECT_TRUE(r.liste == liste) << "liste changee";
+            EXPECT_EQ(r.compte, "2000000");
+        }
+    }
+}
