@@ -307,3 +307,74 @@ TEST(Lanceur, UneLimiteDeTachesNArretePasLaRechercheSurUneGrandeListe) {
         }
     }
 }
+
+namespace {
+// The product of two primes of 30 digits (60 digits): FLINT's sieve, where
+// the child has a folder for its relations, is the way expected to win.
+const ZZ kP30a = NTL::NextPrime(NTL::power(ZZ(10), 29) * 3), kP30b = NTL::NextPrime(NTL::power(ZZ(10), 29) * 7);
+const std::string kN60 = dec(kP30a * kP30b);
+const std::string kLigne60 = kN60 + " =  (" + dec(kP30a) + ") X (" + dec(kP30b) + ")";
+}  // namespace
+
+TEST(Lanceur, UneLimiteDeTailleDeFichierLaisseLaFactorisationAUneAutreVoie) {
+    // Under a file-size limit the relations of FLINT's sieve cannot be
+    // written (a write refused, which it does not check): the factors come
+    // from the ways that need no file, the answer that of a run without it.
+    Resultat libre = lancer(reponses({kN60}));
+    ASSERT_EQ(libre.sortie, attendu({kLigne60}));
+    for (long limite : {1024L}) {
+        SCOPED_TRACE(limite);
+        Options o;
+        o.limite_fichier = limite;
+        o.delai_max = 90;
+        Resultat r = lancer(reponses({kN60}), o);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(r.sortie, libre.sortie);
+        EXPECT_EQ(r.erreur, libre.erreur);
+        EXPECT_EQ(r.liste, "2 3 ");
+        EXPECT_EQ(r.compte, "2");
+    }
+}
+
+TEST(Lanceur, LAvisDUnEnfantTueDitCeQuiLATue) {
+    // The factoring child killed from outside while it works: the request
+    // ends on a notice that names the signal, the files as they were, and
+    // the next answers are taken.
+    const std::string tmp = dossier_temporaire();
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp};
+    o.delai_max = 90;
+    bool tue = false;
+    o.quand = [&](const std::string&, const std::string&) { return !restes(tmp).empty(); };
+    o.agir = [&](const std::string&) {
+        // The child works in its folder: the process whose working folder
+        // it is.
+        const std::string sien = tmp + "/" + restes(tmp)[0];
+        for (int t = 0; t < 2000 && !tue; ++t) {
+            if (DIR* p = opendir("/proc")) {
+                while (dirent* e = readdir(p)) {
+                    char lien[4096];
+                    std::string cwd = std::string("/proc/") + e->d_name + "/cwd";
+                    ssize_t n = readlink(cwd.c_str(), lien, sizeof lien);
+                    if (n > 0 && std::string(lien, static_cast<std::size_t>(n)) == sien) {
+                        tue = kill(static_cast<pid_t>(std::atol(e->d_name)), SIGKILL) == 0;
+                        break;
+                    }
+                }
+                closedir(p);
+            }
+            if (!tue) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    Resultat r = lancer(reponses({kN60, kN51}), o);
+    ASSERT_TRUE(tue);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + kEncore + kN + " \n \n \t " + kLigne51 + kEncore + menu());
+    EXPECT_EQ(r.erreur,
+              "Attention : la division par la table ne peut aboutir avec certitude dans la memoire disponible et la "
+              "factorisation directe n'a pu se faire (processus de calcul arrete par le signal SIGKILL, tue par un "
+              "autre programme ou faute de memoire) : demande abandonnee, table non etendue.\n" +
+                  kAvisDirect);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+}

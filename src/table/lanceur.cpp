@@ -273,8 +273,15 @@ void nettoyer_restes(const std::string& base) {
 
 bool dans_dossier() { return dossier_enfant; }
 
+namespace {
+int signal_de_fin = 0;  // of the last child waited for to its end
+}  // namespace
+
+int signal_du_dernier_enfant() { return signal_de_fin; }
+
 bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
     arreter();
+    signal_de_fin = 0;
     void* m = ::mmap(nullptr, kPartage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     partage_ = m;
@@ -297,7 +304,10 @@ bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+        // A file grown past the file-size limit ends the child: the
+        // libraries do not check their writes (FLINT's relations), and a
+        // write refused would leave them working on what they never wrote.
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(s, SIG_DFL);
         sigset_t tous;
         sigfillset(&tous);
         pthread_sigmask(SIG_UNBLOCK, &tous, nullptr);
@@ -380,6 +390,7 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
         liberer();
         traiter_signal();
     }
+    signal_de_fin = st != -1 && WIFSIGNALED(st) ? WTERMSIG(st) : 0;
     Partage* p = static_cast<Partage*>(partage_);
     bool ok = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
     std::uint64_t n = p->longueur.load(std::memory_order_acquire);
