@@ -34,6 +34,13 @@ bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque);
 // The count file replaced by n. Any thread; refus as for ouvrir_sans_attente.
 bool ecrire_compte_fichier(std::int64_t n, bool sur_disque, std::string& refus);
 
+// Whether n more descriptors can be had now (descripteurs.cpp); a failure
+// other than the descriptor limits says yes, the open itself then failing.
+bool descripteurs_libres(int n);
+// Abandon, with a notice, when n more descriptors cannot be had: a file that
+// cannot be opened for want of one is neither missing nor damaged.
+void exiger_descripteurs(int n);
+
 // The count file's writes, a checkpoint's among them. A checkpoint syncs the
 // list and then writes the count that says the entries written before that
 // sync began, on a thread of its own while the run goes on appending. Every

@@ -158,12 +158,13 @@ TEST(Lanceur, SansBibliothequeNiDivisionPossibleUnAvis) {
 
 TEST(Lanceur, PeuDeDescripteursNeCachentPasLaMemoire) {
     if (cgroupe_memoire(1L << 30).empty()) GTEST_SKIP() << "pas de groupe de controle de la memoire ici";
-    // 160 MB of table in a group of 128 MB, with five descriptors: the
-    // limits read at the start still refuse it with the notice; the system
-    // does not kill the program.
+    // 160 MB of table in a group of 128 MB, with six descriptors (the
+    // fewest a run works with: the standard streams, the folder's lock, the
+    // list and the count): the limits read at the start still refuse it
+    // with the notice; the system does not kill the program.
     Options o;
     o.cgroupe_memoire = 128L << 20;
-    o.limite_descripteurs = 5;
+    o.limite_descripteurs = 6;
     Resultat r = lancer("2\n=20000000\n0\n", o);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
@@ -377,4 +378,47 @@ TEST(Lanceur, LAvisDUnEnfantTueDitCeQuiLATue) {
                   kAvisDirect);
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
+}
+
+TEST(Lanceur, FauteDeDescripteursLesFichiersRestentCommeIlsEtaient) {
+    // A run holds the folder's lock, the list and the count file at once:
+    // with fewer than six descriptors in all, each request stops on one
+    // notice, and a list of 100,000 primes is neither cut nor rewritten, a
+    // fresh folder left without files. From six on, every feature answers
+    // as without a limit.
+    const std::string liste = liste_de(100000);
+    const std::string avis =
+        "Attention : plus assez de descripteurs de fichiers (limite des fichiers ouverts) pour ./liste2.txt et "
+        "./NN2.txt : demande abandonnee, fichiers inchanges.\n";
+    struct Cas {
+        const char* entree;
+        bool avec_liste;
+    };
+    for (const Cas& c : {Cas{"2 =150000 0 0", true}, Cas{"2 10 0 0", true}, Cas{"1 360 0 0", true},
+                         Cas{"3 1 100000 1 0", true}, Cas{"4 2 100 1000 1 0 0", true}, Cas{"2 =150000 0 0", false}}) {
+        Options o;
+        if (c.avec_liste) {
+            o.liste = liste;
+            o.compte = "100000";
+        }
+        Resultat libre = lancer(c.entree, o);
+        ASSERT_EQ(libre.statut, 1);
+        for (long n : {4L, 5L, 6L, 7L, 8L}) {
+            SCOPED_TRACE(std::string(c.entree) + (c.avec_liste ? "" : " sans fichiers") + " avec " +
+                         std::to_string(n) + " descripteurs");
+            o.limite_descripteurs = n;
+            Resultat r = lancer(c.entree, o);
+            EXPECT_EQ(r.statut, 1);
+            if (n < 6) {
+                EXPECT_EQ(r.erreur, avis);
+                EXPECT_TRUE(r.liste == o.liste) << "liste changee";
+                EXPECT_EQ(r.compte, o.compte);
+            } else {
+                EXPECT_EQ(r.sortie, libre.sortie);
+                EXPECT_EQ(r.erreur, libre.erreur);
+                EXPECT_TRUE(r.liste == libre.liste) << "liste differente";
+                EXPECT_EQ(r.compte, libre.compte);
+            }
+        }
+    }
 }
