@@ -231,6 +231,7 @@ void EtatRun::fermer_liste() {
     points.fermer(flux);
     rendre_verrou();
     liberer_tampons();
+    promettre_au_fichier(0);  // the list grows no more until the next run
     ouvert_ = false;
 }
 

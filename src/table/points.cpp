@@ -99,7 +99,10 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
         taille_point = flux.taille();
         nfic_point = fic.n();
     }
-    if (!ecrit) return;
+    if (!ecrit) {
+        promettre_au_fichier(0);  // the list takes no more of the memory
+        return;
+    }
     if (!en_vol && !bientot) {
         if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n());
     }
