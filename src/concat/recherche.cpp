@@ -159,8 +159,7 @@ void amener_a(const std::vector<u64>& q) {
         // started outside the launcher, end the program where the system
         // refuses one (a task limit), and primecount's on one thread takes
         // milliseconds where a sieve up to it took longer on every core.
-        primesieve::set_num_threads(1);
-        primecount::set_num_threads(1);
+        fils_des_bibliotheques(kPrimesieve | kPrimecount, 1);
         u64 dernier_lu = static_cast<u64>(primecount::nth_prime(NN));
         auto it = std::upper_bound(q.begin(), q.end(), dernier_lu);
         if (it != q.begin() && it != q.end()) test_du_carre(*(it - 1));
