@@ -38,15 +38,11 @@ std::int64_t place_disque() {
     long double dispo = libre - reserve;
     if (disque_en_memoire()) {
         // The list and the table share the memory the process may still
-        // take: the list gets a slice of what the table's slots mapped and
-        // not filled yet leave, an eighth and at least 16 MB, promised to
-        // it and left out of the table's room; each checkpoint, which
-        // comes before half of it is written, gives the next slice.
+        // take: the list's room is what the table's slots mapped and not
+        // filled yet leave of it (the part promised to the list is its own).
         std::uint64_t m = memoire_libre() + promis_au_fichier();
         std::uint64_t table = Nprem.non_remplis() * sizeof(std::int64_t);
-        std::uint64_t hors_table = m > table ? m - table : 0;
-        std::uint64_t part = std::min<std::uint64_t>(hors_table, std::max<std::uint64_t>(16u << 20, hors_table / 8));
-        dispo = std::min<long double>(dispo, static_cast<long double>(part));
+        dispo = std::min<long double>(dispo, m > table ? static_cast<long double>(m - table) : 0.0L);
     }
     if (dispo <= 0) return 0;
     return dispo >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(dispo);
@@ -54,11 +50,17 @@ std::int64_t place_disque() {
 
 // The list may grow by the room the disk has left, less its reserve, and
 // no more: the table goes on in memory beyond what the files keep. On a
-// file system held in memory, that room is promised to the list.
-void EtatRun::borner_au_disque(std::int64_t place) {
+// file system held in memory the list gets a slice of that room, an eighth
+// and at least 16 MB, promised to it and left out of the table's room; the
+// next checkpoint, which comes before half of it is written, gives the next
+// slice. Returns the room given.
+std::int64_t EtatRun::borner_au_disque(std::int64_t place) {
+    const bool memoire = disque_en_memoire();
+    if (memoire) place = std::min<std::int64_t>(place, std::max<std::int64_t>(16 << 20, place / 8));
     std::int64_t ecrit = flux.fin_ecrite();
     flux.limiter(place >= std::numeric_limits<std::int64_t>::max() - ecrit ? -1 : ecrit + place);
-    promettre_au_fichier(disque_en_memoire() && place > 0 ? static_cast<std::uint64_t>(place) : 0);
+    promettre_au_fichier(memoire && place > 0 ? static_cast<std::uint64_t>(place) : 0);
+    return place;
 }
 
 // Entries this run has appended and written out.

@@ -127,7 +127,7 @@ void EtatRun::ouvrir_liste() {
                  " en lecture seule : les nombres premiers calcules ne seront pas gardes.");
         avis_lecture = true;
     }
-    borner_au_disque(place_disque());
+    cadence.borner(borner_au_disque(place_disque()));
     Identite ici = identite(flux.fd());
     if (fic.n() >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille))
         reprendre_liste();

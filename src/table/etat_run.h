@@ -262,7 +262,7 @@ private:
     void peut_etre_point(std::int64_t restant = -1);
     // ajouts.cpp: appends behind the entries known.
     void suivre_ajouts();
-    void borner_au_disque(std::int64_t place);
+    std::int64_t borner_au_disque(std::int64_t place);
     bool preparer_ajout();
     void placer_calcule(std::int64_t c);
     void calculer();

@@ -103,9 +103,7 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
         if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n());
     }
     if (!flux.ouvert() || flux.echec()) return;
-    std::int64_t place = place_disque();
-    borner_au_disque(place);
-    cadence.borner(place);
+    cadence.borner(borner_au_disque(place_disque()));
 }
 
 void EtatRun::peut_etre_point(std::int64_t restant) {
