@@ -22,6 +22,7 @@
 
 #include "bibliotheques.h"
 #include "courbes.h"
+#include "progres.h"
 #include "lanceur.h"
 #include "tableau.h"
 
@@ -225,13 +226,21 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     // ends the child. The progress line reads the level they are at from
     // the block the child writes it in.
     Releve& r = reprendre(n);
+    progres_details(courbes_en_cours);
     bool dossier = relations_possibles();
-    bool fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance) && decoder(t, d);
-    if (!fait && lance && dossier && signal_du_dernier_enfant() == SIGXFSZ) {
-        // The relations outgrew the file-size limit after all: the other
-        // ways, without a folder.
-        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance) && decoder(t, d);
+    bool fait = false;
+    try {
+        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance) && decoder(t, d);
+        if (!fait && lance && dossier && signal_du_dernier_enfant() == SIGXFSZ) {
+            // The relations outgrew the file-size limit after all: the other
+            // ways, without a folder.
+            fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance) && decoder(t, d);
+        }
+    } catch (...) {
+        progres_details(nullptr);
+        throw;
     }
+    progres_details(nullptr);
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {
