@@ -9,6 +9,7 @@
 // program's own files take the descriptors and its table the address space,
 // so that a later request finds it there as it would when linked.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,14 +30,20 @@ namespace premiers {
 
 namespace {
 
-// Set once the library is loaded.
-std::atomic<bool> chargee{false};
-
 // The library's soname, as the linker would have recorded it.
 constexpr const char* kBibliotheque = "libflint.so." PREMIERS_FLINT_SOVERSION;
 
 void* poignee = nullptr;
-std::once_flag une_fois;
+// Set once the library is loaded; the load is made under the lock.
+std::atomic<bool> chargee{false};
+std::mutex verrou;
+
+// A child process made while another thread loads the library would be
+// left with the dynamic loader's own lock held, for ever: the fork waits
+// for the load to end (then the child finds it loaded, or loads it itself).
+void avant_fork() { verrou.lock(); }
+void apres_fork() { verrou.unlock(); }
+[[maybe_unused]] const int enregistre = ::pthread_atfork(avant_fork, apres_fork, apres_fork);
 
 [[noreturn]] void introuvable(const char* quoi) {
     // As the dynamic loader does when a library linked at start is missing.
@@ -47,15 +54,9 @@ std::once_flag une_fois;
     _exit(127);
 }
 
-void ouvrir() {
-    poignee = dlopen(kBibliotheque, RTLD_NOW | RTLD_LOCAL);
-    if (!poignee) introuvable("chargement de FLINT");
-    chargee.store(true, std::memory_order_release);
-}
-
-// The library's own function nom, loaded first when it is not yet.
+// The library's own function nom, the library loaded first when it is not yet.
 void* fonction(const char* nom) {
-    if (!chargee.load(std::memory_order_acquire)) std::call_once(une_fois, ouvrir);
+    charger_flint();
     void* f = dlsym(poignee, nom);
     if (!f) introuvable(nom);
     return f;
@@ -64,7 +65,12 @@ void* fonction(const char* nom) {
 }  // namespace
 
 void charger_flint() {
-    if (!chargee.load(std::memory_order_acquire)) std::call_once(une_fois, ouvrir);
+    if (chargee.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> v(verrou);
+    if (chargee.load(std::memory_order_relaxed)) return;
+    poignee = dlopen(kBibliotheque, RTLD_NOW | RTLD_LOCAL);
+    if (!poignee) introuvable("chargement de FLINT");
+    chargee.store(true, std::memory_order_release);
 }
 
 void charger_flint_sous_limites() {

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "bibliotheques.h"
 #include "etat.h"
 #include "moteur.h"
 #include "signaux.h"
@@ -68,9 +67,6 @@ void boucle() {
             std::strcpy(message, "\n \n \n \t Quel est votre choix ? : ");
             controle(6, message);
             choix = valeur2;
-            // The requests that factor or test numbers, before they start
-            // threads or children that do.
-            if (choix == 1 || choix == 3 || choix == 4) charger_flint();
             if (choix == 2) premier();
             if (choix == 1) decomp();
             if (choix == 4) concat();
