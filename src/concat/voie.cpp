@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <primecount.hpp>
+#include <primesieve.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,18 @@ const std::vector<long>& petits_premiers() {
     return p;
 }
 
+// The primes from 2^12 to 2^16, which divide some of the composites kept
+// aside: a division by each (a tenth of a millisecond at 70 digits) spares
+// the curves or PARI those.
+const std::vector<long>& premiers_moyens() {
+    static const std::vector<long> p = [] {
+        std::vector<long> v;
+        primesieve::generate_primes(4096L, 65536L, &v);
+        return v;
+    }();
+    return p;
+}
+
 // The exact verdict on x >= 0: given before, or found now and kept.
 bool verdict(const ZZ& x) {
     if (x < 2) return false;
@@ -181,6 +194,16 @@ public:
         const unsigned courbes = douze ? 110 : 380;
         for (const ZZ& x : douteux_) {
             verifier_signal();
+            long q = 0;
+            for (long m : premiers_moyens())
+                if (rem(x, m) == 0) {
+                    q = m;
+                    break;
+                }
+            if (q != 0) {
+                if (!portee.facteur_dedans(NTL::conv<ZZ>(q))) return true;
+                continue;
+            }
             Decomposition d;
             if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
                 ZZ f = nombre(d[0].first);
