@@ -10,5 +10,9 @@ if [ ${#manquants[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
+  echo "installer.sh : installation de ${manquants[*]}" >&2
+  # debconf's word that it delays the configuration (apt-utils missing) is
+  # no news to the user; apt's errors still show.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}" \
+    2> >(grep -v '^debconf: delaying package configuration' >&2) >/dev/null
 fi

@@ -20,6 +20,7 @@
 
 #include "bibliotheques.h"
 #include "courbes.h"
+#include "progres.h"
 #include "lanceur.h"
 #include "tableau.h"
 
@@ -209,7 +210,15 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     // ends the child. The progress line reads the level they are at from
     // the block the child writes it in.
     Releve& r = reprendre(n);
-    bool fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance) && decoder(t, d);
+    progres_details(courbes_en_cours);
+    bool fait = false;
+    try {
+        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance) && decoder(t, d);
+    } catch (...) {
+        progres_details(nullptr);
+        throw;
+    }
+    progres_details(nullptr);
     retenir(n);
     if (!fait) {
         if (lance || NTL::NumBits(nombre(n)) > kBitsIci) return false;

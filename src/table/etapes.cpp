@@ -115,7 +115,8 @@ void EtatRun::ouvrir_liste() {
     ouvrir_verrouille();
     perdue = false;
     if (!flux.ouvert()) {
-        if (!avis_ouverture) avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
+        if (!avis_ouverture) avis("fichier " + std::string(kListe) +
+                                  " impossible a ouvrir : les nombres premiers calcules ne seront pas gardes.");
         avis_ouverture = true;
         return;
     }

@@ -76,7 +76,7 @@ void Verrou::prendre(int fd_liste, const std::function<void()>& pendant) {
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return;
-        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
+        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de la fin de sa demande en cours.");
         if (!systeme::verrouiller(fd, pendant)) return;
     }
     fd_ = fd;
