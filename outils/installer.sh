@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, those that are missing only.
+# Installs the Debian packages the build needs, those that are missing only,
+# then builds CADO-NFS once per machine (cado-nfs.sh; its build needs python3
+# with flask and requests, hwloc, xz for its archive).
 set -euo pipefail
-paquets=(g++ make cmake libntl-dev libgf2x-dev libgmp-dev libprimesieve-dev libprimecount-dev libflint-dev libecm-dev libpari-dev libmpfr-dev libedit-dev "$@")
+paquets=(g++ make cmake libntl-dev libgf2x-dev libgmp-dev libprimesieve-dev libprimecount-dev libflint-dev libecm-dev libpari-dev libmpfr-dev libedit-dev
+  python3 python3-flask python3-requests libhwloc-dev xz-utils "$@")
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || manquants+=("$p")
@@ -16,3 +19,4 @@ if [ ${#manquants[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${manquants[@]}" \
     2> >(grep -v '^debconf: delaying package configuration' >&2) >/dev/null
 fi
+bash "$(dirname "$0")/cado-nfs.sh"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "nfs.h"
 #include "pilote.h"
 #include "terminal.h"
 
@@ -557,6 +558,27 @@ TEST_F(TerminalTest, LaLigneNommeLeNiveauDesCourbes) {
         << t.ecran();
     // One of the schedule's levels: 15, 20, 25... digits.
     EXPECT_TRUE(chiffres >= 15 && chiffres % 5 == 0) << chiffres;
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+}
+
+// Once the curves found nothing, the number field sieve (forced here from 55
+// digits on): the line names its stage and the share of the relations the
+// sieving has; Ctrl-C brings the menu back.
+TEST_F(TerminalTest, LaLigneNommeLEtapeDuCribleAlgebrique) {
+    if (premiers::chemin_cado().empty()) GTEST_SKIP() << "CADO-NFS is not installed here";
+    // A prime of 29 digits times one of 30 (from gp's nextprime).
+    const std::string n = "4880184164885489502030815497317751829560044179272202055053";
+    const std::regex criblage("crible algebrique, criblage [0-9]+ %(, encore [0-9hminj ]+ environ)? : [0-9]+ s(, .*)?");
+    Terminal t(home_, "", "PREMIERS_NFS_CHIFFRES=55");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne(n);
+    ASSERT_TRUE(t.attendre([&](const std::string& e) { return std::regex_match(derniere_ligne(e), criblage); }, 600))
+        << t.ecran();
     t.touches({"C-c"});
     ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
     t.ligne("0");

@@ -72,6 +72,9 @@ public:
     std::string chercher(bool sans_fin = false);
     // The sieve starts beside the curves (the progress line says so).
     void annoncer_crible();
+    // The progress line's words, given whole (the number field sieve's
+    // stages once the curves are done).
+    void annoncer_mots(const std::string& mots);
 
 private:
     struct Etat;

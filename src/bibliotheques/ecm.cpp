@@ -177,6 +177,12 @@ void Recherche::annoncer_crible() {
     if (e_->r->palier > 0) annoncer(*e_->r);
 }
 
+void Recherche::annoncer_mots(const std::string& mots) {
+    // The curves are done: no level of theirs is shown beside these words.
+    e_->r->palier = 0;
+    ecrire_attente(*e_->r, mots);
+}
+
 std::string Recherche::chercher(bool sans_fin) {
     Releve& r = *e_->r;
     for (;;) {
