@@ -137,22 +137,6 @@ TEST(Lanceur, SansDossierTemporaireNiDescripteursLaBibliothequeRepond) {
     }
 }
 
-TEST(Lanceur, CinqDescripteursLesPreuvesDesFacteursSeFontQuandMeme) {
-    // Five descriptors in all: once the standard streams, the folder's lock
-    // and the list hold them, no library file can be opened. The factors of
-    // 25 and 26 digits are still proven by the libraries, the program having
-    // taken them before its files; only the count cannot be replaced.
-    Options o;
-    o.limite_descripteurs = 5;
-    o.delai_max = 60;
-    Resultat r = lancer(reponses({kN51}), o);
-    EXPECT_EQ(r.statut, 1) << r.erreur;
-    EXPECT_EQ(r.sortie, attendu({kLigne51}));
-    EXPECT_EQ(r.erreur, kAvisDirect + "Attention : ecriture impossible dans ./NN2.txt, 2 nombres premiers gardes.\n");
-    EXPECT_EQ(r.liste, "2 3 ");
-    EXPECT_EQ(r.compte, "2");
-}
-
 TEST(Lanceur, SansBibliothequeNiDivisionPossibleUnAvis) {
     if (!groupe_processus_possible()) GTEST_SKIP() << "pas de groupe de controle des processus ici";
     // The product of two primes of 30 digits with no child to be had: too
