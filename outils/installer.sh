@@ -3,7 +3,7 @@
 # then builds CADO-NFS once per machine (cado-nfs.sh; its build needs python3
 # with flask and requests, hwloc, xz for its archive).
 set -euo pipefail
-paquets=(g++ make cmake libntl-dev libgmp-dev libprimesieve-dev libprimecount-dev libflint-dev libecm-dev libpari-dev libmpfr-dev libedit-dev
+paquets=(g++ make cmake libntl-dev libgf2x-dev libgmp-dev libprimesieve-dev libprimecount-dev libflint-dev libecm-dev libpari-dev libmpfr-dev libedit-dev
   python3 python3-flask python3-requests libhwloc-dev xz-utils "$@")
 manquants=()
 for p in "${paquets[@]}"; do

@@ -28,10 +28,20 @@ int pari_premier(const std::string& n, unsigned long fils = 1);
 // Only in a child process about to factor: PARI's stack may grow to this.
 void pari_agrandir(std::size_t octets);
 
+// FLINT where the program loads it when a request first calls it: loaded
+// now, on the calling thread (any thread may call it, and a child process
+// is not made during a load); the program ends with status 127 when it
+// cannot be loaded.
+void charger_flint();
+// Loaded now when a descriptor or address-space limit is set, before the
+// program's files and table take what the library needs.
+void charger_flint_sous_limites();
+
 // FLINT's factorization of n >= 1, its quadratic sieve on this many
 // threads; the sieve's relation file goes to the current directory.
 bool flint_factoriser(const std::string& n, int fils, Decomposition& f);
-// Proven primality by FLINT: 1 prime, 0 composite, -1 not concluded.
+// Proven primality by FLINT (below 2^64 by a test that is a proof there):
+// 1 prime, 0 composite, -1 not concluded.
 int flint_premier(const std::string& n);
 // A probable-prime test (BPSW): false proves n composite, true does not
 // prove it prime.

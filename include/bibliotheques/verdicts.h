@@ -24,9 +24,10 @@ void verdicts_prouves(const std::vector<NTL::ZZ>& n, std::vector<char>& premier,
                       const std::function<void(std::size_t)>& avancer = {});
 
 // Whether elliptic curves find a factor f of the composite n, or n / f, for
-// which accepte holds: up to `courbes` curves of smoothness bound b1 (2000
-// finds factors of up to 12 digits in a few curves each), drawn on every
-// core, the first success ending the search. Signals are acted on between
+// which accepte holds: up to `courbes` of GMP-ECM's curves of smoothness
+// bound b1 (1000 finds factors of up to 12 digits in some 12 curves each),
+// the same curves whatever the cores, drawn on every core, the first success
+// ending the search. Signals are acted on between
 // curves, the helpers stopped first.
 bool facteur_par_courbes(const NTL::ZZ& n, unsigned courbes, unsigned long b1,
                          const std::function<bool(const NTL::ZZ&)>& accepte);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace premiers {
@@ -79,5 +80,10 @@ private:
     struct Etat;
     Etat* e_;
 };
+
+// One GMP-ECM curve on n (its parametrization of the schedule, the curve
+// given by sigma, smoothness bound b1 and GMP-ECM's default second stage),
+// on the calling thread: a factor of n other than 1 and n, or "".
+std::string une_courbe(const std::string& n, double b1, std::uint32_t sigma);
 
 }  // namespace premiers

@@ -243,4 +243,31 @@ std::string Recherche::chercher(bool sans_fin) {
     }
 }
 
+std::string une_courbe(const std::string& n, double b1, std::uint32_t sigma) {
+    mpz_t m, f;
+    mpz_init_set_str(m, n.c_str(), 10);
+    mpz_init(f);
+    ecm_params p;
+    ecm_init(p);
+    p->verbose = 0;
+    // As in the schedule's curves: above 800 bits GMP-ECM draws the curve.
+    if (mpz_sizeinbase(m, 2) <= 800) {
+        p->param = ECM_PARAM_BATCH_SQUARE;
+        mpz_set_ui(p->sigma, std::max<std::uint32_t>(sigma, 2));
+    }
+    int res = ecm_factor(f, m, b1, p);
+    ecm_clear(p);
+    std::string t;
+    if (res > 0 && mpz_cmp_ui(f, 1) > 0 && mpz_cmp(f, m) < 0) {
+        char* s = mpz_get_str(nullptr, 10, f);
+        t = s;
+        void (*liberer)(void*, std::size_t);
+        mp_get_memory_functions(nullptr, nullptr, &liberer);
+        liberer(s, std::char_traits<char>::length(s) + 1);
+    }
+    mpz_clear(f);
+    mpz_clear(m);
+    return t;
+}
+
 }  // namespace premiers

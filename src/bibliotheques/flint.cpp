@@ -5,6 +5,8 @@
 #include <flint/fmpz_factor.h>
 #include <flint/ulong_extras.h>
 
+#include <gmp.h>
+
 #include <algorithm>
 
 #include "bibliotheques.h"
@@ -29,6 +31,21 @@ struct Entier {
     Entier(const Entier&) = delete;
     Entier& operator=(const Entier&) = delete;
 };
+
+// The same number as GMP's: the tests GMP makes as FLINT does are made there,
+// without the time FLINT's load takes where the program loads it late.
+struct Gmp {
+    mpz_t v;
+    explicit Gmp(const std::string& n) { mpz_init_set_str(v, n.c_str(), 10); }
+    ~Gmp() { mpz_clear(v); }
+    Gmp(const Gmp&) = delete;
+    Gmp& operator=(const Gmp&) = delete;
+};
+
+// GMP's Baillie-PSW test (a strong test to base 2 and a strong Lucas test),
+// FLINT's probable-prime test as well. Below 2^64 it is a proof: every strong
+// pseudoprime to base 2 there is known, and none passes the Lucas test.
+bool bpsw(const Gmp& g) { return mpz_probab_prime_p(g.v, 1) > 0; }
 }  // namespace
 
 bool flint_factoriser(const std::string& n, int fils, Decomposition& f) {
@@ -44,13 +61,15 @@ bool flint_factoriser(const std::string& n, int fils, Decomposition& f) {
 }
 
 int flint_premier(const std::string& n) {
+    {
+        Gmp g(n);
+        if (mpz_sgn(g.v) >= 0 && mpz_sizeinbase(g.v, 2) <= 64) return bpsw(g) ? 1 : 0;
+    }
     int r = fmpz_is_prime(Entier(n).v);
     return r < 0 ? -1 : r;
 }
 
-bool flint_probable(const std::string& n) {
-    return fmpz_is_probabprime(Entier(n).v);
-}
+bool flint_probable(const std::string& n) { return bpsw(Gmp(n)); }
 
 std::uint64_t flint_plus_petit_facteur(std::uint64_t v) {
     if (v < 4) return v;
@@ -69,6 +88,8 @@ std::uint64_t flint_plus_petit_facteur(std::uint64_t v) {
 }
 
 long flint_puissance(const std::string& n, std::string& racine) {
+    // Most numbers are no power, which GMP tells at once.
+    if (!mpz_perfect_power_p(Gmp(n).v)) return 0;
     Entier m(n), r;
     long k = fmpz_is_perfect_power(r.v, m.v);
     if (k > 1) racine = texte(r.v);

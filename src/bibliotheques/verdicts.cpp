@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bibliotheques.h"
+#include "courbes.h"
 #include "factorisation.h"
 #include "lanceur.h"
 #include "signaux.h"
@@ -217,7 +218,7 @@ void verdicts_prouves(const std::vector<ZZ>& n, std::vector<char>& premier,
 bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
                          const std::function<bool(const ZZ&)>& accepte) {
     const std::string decimal = texte(n);
-    std::atomic<unsigned> tirees{0}, rang{0};
+    std::atomic<unsigned> tirees{0};
     std::atomic<bool> trouve{false};
     std::mutex mu;
     // The factors the curves found, judged on the calling thread.
@@ -234,11 +235,11 @@ bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
     en_equipe(
         aides_pour(courbes, 4),
         [&](const std::atomic<bool>& arret, bool principal) {
-            // Each thread draws its curves from a seed of its own.
-            const unsigned long graine = 7919ul * (rang.fetch_add(1) + 1);
-            while (!arret && !trouve && tirees.fetch_add(1) < courbes) {
+            // Curve k is the same whatever thread draws it.
+            unsigned k;
+            while (!arret && !trouve && (k = tirees.fetch_add(1)) < courbes) {
                 if (principal && signal_recu) return;
-                std::string f = flint_ecm(decimal, 1, b1, graine);
+                std::string f = une_courbe(decimal, static_cast<double>(b1), 2 + k);
                 if (f.empty()) continue;
                 {
                     std::lock_guard<std::mutex> g(mu);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <primecount.hpp>
+#include <primesieve.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,18 @@ const std::vector<long>& petits_premiers() {
     return p;
 }
 
+// The primes from 2^12 to 2^16, which divide some of the composites kept
+// aside: a division by each (a tenth of a millisecond at 70 digits) spares
+// the curves or PARI those.
+const std::vector<long>& premiers_moyens() {
+    static const std::vector<long> p = [] {
+        std::vector<long> v;
+        primesieve::generate_primes(4096L, 65536L, &v);
+        return v;
+    }();
+    return p;
+}
+
 // The exact verdict on x >= 0: given before, or found now and kept.
 bool verdict(const ZZ& x) {
     if (x < 2) return false;
@@ -160,11 +173,16 @@ public:
     // Whether one of the composites kept aside, none of whose factors is
     // below 2^12, has its smallest factor above P: then its test could not
     // end within reach. Up to 150 bits PARI factors it completely within a
-    // tenth of a second. Above, a factor at most P is sought by elliptic
-    // curves: while P has at most 12 digits (memories up to some 300 GB), a
-    // bound of 1000 finds a factor of 12 digits in 6.7 curves on average (28
-    // at most in 40 trials), so 80 curves miss one with a chance of about
-    // 10^-5, fewer digits still less; some 30 ms on 15 cores for 90 digits.
+    // tenth of a second. Above, a factor at most P is sought by GMP-ECM's
+    // curves, the first one found ending the search: while P has at most 12
+    // digits (memories up to some 300 GB), a bound of 1000 finds a factor of
+    // 12 digits in 12.1 curves on average (86 at most in 150 trials on
+    // numbers of 68 digits), so 110 curves miss one with a chance of about
+    // 10^-4 were every factor as easy (the rare hard ones more), fewer digits
+    // still less; with a bound of 2000, a factor of 14 digits in 19.2 (106 at
+    // most in 100), so 380 curves miss one with a chance of about 10^-8.
+    // FLINT's curves need a quarter fewer but take two to three times as
+    // long (2 to 3 ms against 5 to 9 at 68 digits).
     // A division by every prime up to P would settle it for sure, but takes
     // seconds for a number beyond reach (7 s at P = 4.9 10^10 on 15 cores
     // for 100 digits), the usual case here; and a factor missed would only
@@ -173,9 +191,19 @@ public:
     bool au_dela_des_douteux() {
         const bool douze = portee.haut() < 1000000000000LL;
         const unsigned long b1 = douze ? 1000 : 2000;
-        const unsigned courbes = douze ? 80 : 300;
+        const unsigned courbes = douze ? 110 : 380;
         for (const ZZ& x : douteux_) {
             verifier_signal();
+            long q = 0;
+            for (long m : premiers_moyens())
+                if (rem(x, m) == 0) {
+                    q = m;
+                    break;
+                }
+            if (q != 0) {
+                if (!portee.facteur_dedans(NTL::conv<ZZ>(q))) return true;
+                continue;
+            }
             Decomposition d;
             if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
                 ZZ f = nombre(d[0].first);

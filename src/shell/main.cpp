@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bibliotheques.h"
 #include "systeme.h"
 #include "etat.h"
 #include "signaux.h"
@@ -73,5 +74,6 @@ int main(int argc, char** argv) {
     // run to run. The threads then share the one arena.
     struct rlimit rl;
     if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
+    premiers::charger_flint_sous_limites();
     premiers::executer(premiers::boucle);
 }

@@ -62,10 +62,14 @@ struct Morceau {
     std::int64_t valeur = 0;    // the last of them
 };
 
-// The pieces' buffers, kept from one stretch to the next of a run so that
-// their pages are not taken and cleared again for every stretch; a buffer
-// that must grow keeps its pages (mremap moves them) and only the growth
-// is new memory.
+// The threads' buffers, one a thread: a piece is read into the buffer of the
+// thread that counts its words, and read again, into the buffer of the one
+// that checks it, from the page cache. A buffer is used again for the next
+// piece while its bytes are still in the processor's cache, so that the load
+// reads the file twice but never writes it out to memory; the buffers are
+// kept from one stretch to the next of a run so that their pages are not
+// taken and cleared again for every stretch; a buffer that must grow keeps
+// its pages (mremap moves them) and only the growth is new memory.
 class Tampon {
 public:
     Tampon() = default;
@@ -98,12 +102,18 @@ private:
 };
 std::vector<Tampon> tampons;
 
-void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
-    m.s = premier ? m.a : m.a - 1;
+// The bytes of piece m from the file into t: where they are, how many, and
+// whether the file ends there.
+void relire_morceau(int fd, Morceau& m, Tampon& t) {
     std::size_t voulu = static_cast<std::size_t>(m.b + kDebord - m.s);
     m.buf = t.au_moins(voulu);
     m.n = systeme::lire_tout_a(fd, m.buf, voulu, static_cast<off_t>(m.s));
     m.eof = m.n < voulu;
+}
+
+void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
+    m.s = premier ? m.a : m.a - 1;
+    relire_morceau(fd, m, t);
     const char* b = m.buf;
     std::size_t lim = static_cast<std::size_t>(m.b - m.s), n = m.n;
     std::size_t q = 0;
@@ -204,9 +214,10 @@ int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
 // The two passes over the pieces of a stretch, on the same threads.
 struct DeuxPasses {
-    const std::function<void(int)>* f[2];
+    const std::function<void(int, int)>* f[2];  // (task, thread's slot)
     int n;
     std::atomic<int> prochaine[2] = {0, 0};
+    std::atomic<int> places{1};  // slot 0 is the calling thread's
     std::mutex m;
     std::condition_variable cv;
     int phase = 0;   // 0 the first pass, 1 the second, 2 no second
@@ -214,12 +225,12 @@ struct DeuxPasses {
     std::exception_ptr erreur;
 
     // Takes the next task of pass i while there is one.
-    void passe(int i) {
+    void passe(int i, int place) {
         for (;;) {
             int k = prochaine[i].fetch_add(1, std::memory_order_relaxed);
             if (k >= n) return;
             try {
-                (*f[i])(k);
+                (*f[i])(k, place);
             } catch (...) {
                 std::lock_guard<std::mutex> v(m);
                 if (!erreur) erreur = std::current_exception();
@@ -229,14 +240,15 @@ struct DeuxPasses {
     // Another thread's share: the first pass, then the second once the
     // calling thread allows it.
     void travailler() {
-        passe(0);
+        const int place = places.fetch_add(1, std::memory_order_relaxed);
+        passe(0, place);
         std::unique_lock<std::mutex> v(m);
         ++arrives;
         cv.notify_all();
         cv.wait(v, [this] { return phase != 0; });
         const bool seconde = phase == 1;
         v.unlock();
-        if (seconde) passe(1);
+        if (seconde) passe(1, place);
     }
     void passer_a(int p) {
         std::lock_guard<std::mutex> v(m);
@@ -249,18 +261,21 @@ struct DeuxPasses {
 // others as there are cores where they can be had (small stacks: the
 // address-space limit counts them); once they are all done, entre() on this
 // thread alone; when it returns true, second(0), ..., second(n - 1) the same
-// way, on the same threads. The first exception of a pass comes out here
-// after that pass (entre() is not called after one of the first).
-void deux_passes(int n, const std::function<void(int)>& premier, const std::function<bool()>& entre,
-                 const std::function<void(int)>& second) {
+// way, on the same threads. Each call is also given the slot of the thread
+// that makes it, from 0 (this thread) to the thread count less one, at most
+// fils - 1. The first exception of a pass comes out here after that pass
+// (entre() is not called after one of the first).
+void deux_passes(int n, int fils, const std::function<void(int, int)>& premier, const std::function<bool()>& entre,
+                 const std::function<void(int, int)>& second) {
     DeuxPasses t;
     t.f[0] = &premier;
     t.f[1] = &second;
     t.n = n;
-    const int nt = std::min(n, coeurs_lot());
-    Fils fils(kPileCourte);
-    const std::size_t lances = nt > 1 ? fils.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); }) : 0;
-    t.passe(0);
+    const int nt = std::min(n, fils);
+    Fils lances_ici(kPileCourte);
+    const std::size_t lances =
+        nt > 1 ? lances_ici.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); }) : 0;
+    t.passe(0, 0);
     {
         std::unique_lock<std::mutex> v(t.m);
         t.cv.wait(v, [&] { return static_cast<std::size_t>(t.arrives) == lances; });
@@ -271,13 +286,13 @@ void deux_passes(int n, const std::function<void(int)>& premier, const std::func
             seconde = entre();
         } catch (...) {
             t.passer_a(2);
-            fils.joindre();
+            lances_ici.joindre();
             throw;
         }
     }
     t.passer_a(seconde ? 1 : 2);
-    if (seconde) t.passe(1);
-    fils.joindre();
+    if (seconde) t.passe(1, 0);
+    lances_ici.joindre();
     if (t.erreur) std::rethrow_exception(t.erreur);
 }
 
@@ -363,11 +378,13 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
         return true;
     };
     try {
-        if (tampons.size() < ms.size()) tampons.resize(ms.size());
+        const int nt = std::min(nm, coeurs_lot());
+        if (tampons.size() < static_cast<std::size_t>(nt)) tampons.resize(static_cast<std::size_t>(nt));
         deux_passes(
-            nm, [&](int k) { lire_morceau(fd, ms[k], tampons[k], k == 0); }, rangs,
-            [&](int k) {
+            nm, nt, [&](int k, int place) { lire_morceau(fd, ms[k], tampons[place], k == 0); }, rangs,
+            [&](int k, int place) {
                 Morceau& m = ms[k];
+                if (m.prendre > 0) relire_morceau(fd, m, tampons[place]);
                 verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
             });
     } catch (const std::bad_alloc&) {

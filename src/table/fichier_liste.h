@@ -2,7 +2,9 @@
 // buffer for parsing entries, a large write buffer for new entries at the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,17 +82,35 @@ public:
     const std::string& tete() const { return tete_; }
 
 private:
+    // A buffer whose bytes are left as the system gives them when it is made:
+    // a megabyte cleared at every run would cost more than most runs read.
+    class Octets {
+    public:
+        void resize(std::size_t n) {
+            if (n != n_) {
+                d_.reset(new char[n]);
+                n_ = n;
+            }
+        }
+        char* data() { return d_.get(); }
+        std::size_t size() const { return n_; }
+        char& operator[](std::size_t indice) { return d_[indice]; }
+
+    private:
+        std::unique_ptr<char[]> d_;
+        std::size_t n_ = 0;
+    };
     bool remplir();
     bool ecrire_octets(const char* d, std::size_t n, std::int64_t entrees);
     int fd_ = -1;
     // read side: the file bytes from offset lu_ on are in rbuf_[0..tl_)
-    std::vector<char> rbuf_;
+    Octets rbuf_;
     std::int64_t lu_ = 0;   // file offset of rbuf_[0]
     std::size_t pl_ = 0;    // cursor inside rbuf_
     std::size_t tl_ = 0;    // valid bytes in rbuf_
     // write side: pending bytes in wbuf_[0..nw_), with room behind them for
     // one more entry written a whole block at a time
-    std::vector<char> wbuf_;
+    Octets wbuf_;
     std::size_t nw_ = 0;
     // The decimal digits of the last entry appended, dec_[0..ndec_), and a
     // blank behind them: the next prime is mostly that one plus a small gap,
