@@ -68,11 +68,11 @@ TEST(Moteur, ChargeCeQueLeFichierTientPuisCalcule) {
 }
 
 TEST(Moteur, UnRunQuiNeFaitQueChargerNeToucheAucunFichier) {
-    std::string l = liste_de(20);
-    partir_de(l, "20");
+    std::string liste = liste_de(20);
+    partir_de(liste, "20");
     jusqua(10);
     attendre_table(10);
-    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("liste2.txt"), liste);
     EXPECT_EQ(lire("NN2.txt"), "20");
     // pos stands right behind the digits of the prime of rank 10 (29).
     EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(10).size()) - 1);
@@ -80,17 +80,17 @@ TEST(Moteur, UnRunQuiNeFaitQueChargerNeToucheAucunFichier) {
     jusqua(15);
     attendre_table(15);
     EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(15).size()) - 1);
-    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("liste2.txt"), liste);
 }
 
 TEST(Moteur, BlancsVariesEntreLesEntrees) {
-    std::string l = "2\t3\r\n5  7\n\n11\t\t13 ";
-    partir_de(l, "6");
+    std::string liste = "2\t3\r\n5  7\n\n11\t\t13 ";
+    partir_de(liste, "6");
     jusqua(4);
     EXPECT_EQ(pos, 9);  // behind "7"
     jusqua(8);
     attendre_table(8);
-    EXPECT_EQ(lire("liste2.txt"), l + "17 19 ");
+    EXPECT_EQ(lire("liste2.txt"), liste + "17 19 ");
     EXPECT_EQ(lire("NN2.txt"), "8");
 }
 
@@ -111,8 +111,8 @@ TEST(Moteur, PasApresSeptEtApresVingtTrois) {
 }
 
 TEST(Moteur, LesTroisPositionnements) {
-    std::string l = liste_de(30);
-    partir_de(l, "30");
+    std::string liste = liste_de(30);
+    partir_de(liste, "30");
     jusqua(10, Position::saut);
     attendre_table(10);
     std::int64_t p10 = static_cast<std::int64_t>(liste_de(10).size()) - 1;
@@ -127,7 +127,7 @@ TEST(Moteur, LesTroisPositionnements) {
     EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(12).size()) - 1);
     jusqua(14, Position::reprise);
     attendre_table(14);
-    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("liste2.txt"), liste);
     EXPECT_EQ(lire("NN2.txt"), "30");
     // Past the end of the file: computed, appended, counted.
     jusqua(35, Position::saut);
