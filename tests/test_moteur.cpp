@@ -136,6 +136,36 @@ TEST(Moteur, LesTroisPositionnements) {
     EXPECT_EQ(lire("NN2.txt"), "35");
 }
 
+TEST(Moteur, LaListeParRangsLaissePosDerriereLeDernierLu) {
+    // The ranked listing's dialogues one after another, the list on file far
+    // enough for all but the last: pos stands behind the last prime read,
+    // which for a bound is the first one above it, one rank past the last
+    // shown. Primes computed leave it where it was.
+    partir_de(liste_de(60), "60");
+    auto derriere = [](long rang) { return static_cast<std::int64_t>(liste_de(rang).size()) - 1; };
+    struct Cas {
+        const char* reponse;
+        long np;   // the table's rank after it
+        long lu;   // the rank pos stands behind
+    };
+    const Cas cas[] = {
+        {"5", 7, 7},        // ranks 3 to 7
+        {"=12", 12, 12},    // the prime of rank 12
+        {"-100", 26, 26},   // up to 97 (rank 25): 101 read
+        {"=-200", 47, 47},  // 199 (rank 46): 211 read
+        {"=70", 70, 47},    // ranks 61 on computed
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        avec_entree(std::string(c.reponse) + " 0", [] { premier(); });
+        EXPECT_EQ(np, c.np);
+        EXPECT_EQ(npmax, c.np);
+        EXPECT_EQ(pos, derriere(c.lu));
+    }
+    EXPECT_EQ(lire("liste2.txt"), liste_de(70));
+    EXPECT_EQ(lire("NN2.txt"), "70");
+}
+
 TEST(Moteur, CalculLongEgalUnCribleIndependant) {
     partir_de(std::nullopt, std::nullopt);
     jusqua(78498);
