@@ -142,7 +142,7 @@ TEST(Moteur, LaListeParRangsLaissePosDerriereLeDernierLu) {
     // which for a bound is the first one above it, one rank past the last
     // shown. Primes computed leave it where it was.
     partir_de(liste_de(60), "60");
-    auto derriere = [](long rang) { return static_cast<std::int64_t>(liste_de(rang).size()) - 1; };
+    auto derriere = [](long rg) { return static_cast<std::int64_t>(liste_de(rg).size()) - 1; };
     struct Cas {
         const char* reponse;
         long np;   // the table's rank after it
