@@ -106,11 +106,11 @@ const char kAutres[] = {'/', ':', '\x08', '\x0e', '\x1f', '!', 'a', 'Z', '\0', '
 TEST(Chiffres, BlancsEtChiffresCommeLaBibliothequeC) {
     for (int c = -1; c < 256; ++c) {
         const char x = static_cast<char>(c);
-        EXPECT_EQ(texte::blanc(c), c >= 0 && std::isspace(c) != 0) << c;
-        EXPECT_EQ(texte::chiffre(c), c >= 0 && std::isdigit(c) != 0) << c;
+        EXPECT_EQ(octets::blanc(c), c >= 0 && std::isspace(c) != 0) << c;
+        EXPECT_EQ(octets::chiffre(c), c >= 0 && std::isdigit(c) != 0) << c;
         if (c >= 0) {
-            EXPECT_EQ(texte::blanc(x), std::isspace(c) != 0) << c;
-            EXPECT_EQ(texte::chiffre(x), std::isdigit(c) != 0) << c;
+            EXPECT_EQ(octets::blanc(x), std::isspace(c) != 0) << c;
+            EXPECT_EQ(octets::chiffre(x), std::isdigit(c) != 0) << c;
         }
     }
 }
@@ -125,7 +125,7 @@ TEST(Chiffres, VingtQuatreOctetsChaqueLongueur) {
             s += apres;
             s.resize(32, apres);
             u64 v = 0;
-            const unsigned n = texte::lire_24(s.data(), v);
+            const unsigned n = octets::lire_24(s.data(), v);
             unsigned attendu = 0;
             while (attendu < s.size() && std::isdigit(static_cast<unsigned char>(s[attendu]))) ++attendu;
             if (attendu > 19) {

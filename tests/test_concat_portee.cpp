@@ -196,3 +196,37 @@ TEST(HorsDePortee, SelonLeDisque) {
     EXPECT_EQ(r.compte, "2");
     EXPECT_EQ(r.statut, 1);
 }
+
+TEST(HorsDePortee, LaPlaceSurLeDisqueMesureeCommeLeMoteur) {
+    // On a 1 MB file system the list can take some 990 000 bytes, entries of
+    // 7 or 8 bytes up to the primes near 10^6: 1157192881457, a prime, needs
+    // the primes up to 1075757, the first above its root, rank 83971 (582252
+    // bytes). Its splits bring them in, as its decomposition does; counted at
+    // the length of the entries far beyond the disk's reach, the room would
+    // have looked too small and the table too short.
+    const std::string p = "1157192881457";
+    ASSERT_TRUE(premier(p));
+    const std::string attendue = liste_de(83971);
+    ASSERT_EQ(attendue.substr(attendue.size() - 8), "1075757 ");
+    struct Cas {
+        const char* quoi;
+        std::string reponses, sortie;
+    };
+    const Cas cas[] = {
+        {"decomposition", "1 " + p + " 0 0", ""},
+        {"coupes", "4 1 " + p + " 0 0 0", menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + menu()},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        Tmpfs t(1 << 20);
+        if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+        Options o;
+        o.dossier = t.dossier;
+        auto r = lancer(c.reponses, o);
+        if (!c.sortie.empty()) EXPECT_EQ(r.sortie, c.sortie);
+        EXPECT_EQ(r.erreur, "");
+        EXPECT_EQ(r.liste, attendue);
+        EXPECT_EQ(r.compte, "83971");
+        EXPECT_EQ(r.statut, 1);
+    }
+}

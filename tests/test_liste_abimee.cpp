@@ -97,6 +97,8 @@ TEST(ListeAbimee, QuelquesBlancsEnFinRestentValides) {
     // A few line ends behind the last entry, white space of every kind between
     // entries: a valid list, read as it is and never rewritten.
     lue_sans_reecriture("2\n3\t5  7\r\n11\n\n13\v17\f19\n\n\n", "8", "2\n=8\n0\n0\n", "[ 8 : 19 ]");
+    // The count likewise, between white space of every kind.
+    lue_sans_reecriture("2 3 5 7 11 13 17 19 ", "\v\f 8\t\r\f\v\n", "2\n=8\n0\n0\n", "[ 8 : 19 ]");
 }
 
 TEST(ListeAbimee, UneLongueListeAbimeeLoinDeSonDebut) {

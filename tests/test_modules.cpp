@@ -163,6 +163,8 @@ TEST(FacteurDUnMot, LePlusPetitFacteurPremier) {
     };
     for (Cas c : {Cas{1, 1}, Cas{2, 2}, Cas{4, 2}, Cas{9, 3}, Cas{35, 5}, Cas{1000003ull * 1000033ull, 1000003},
                   Cas{4294967291ull * 4294967279ull, 4294967279ull}, Cas{2305843009213693951ull, 2305843009213693951ull},
-                  Cas{3ull * 6148914691236517205ull, 3}, Cas{18446744073709551557ull, 18446744073709551557ull}})
+                  Cas{3ull * 6148914691236517205ull, 3}, Cas{18446744073709551557ull, 18446744073709551557ull},
+                  Cas{251ull * 4294967291ull, 251}, Cas{257ull * 4294967291ull, 257}, Cas{257ull * 263ull, 257},
+                  Cas{2ull * 9223372036854775783ull, 2}, Cas{3, 3}})
         EXPECT_EQ(flint_plus_petit_facteur(c.v), c.p) << c.v;
 }

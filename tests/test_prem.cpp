@@ -209,3 +209,37 @@ TEST(Primalite, SansLaTableNiLesFichiers) {
     EXPECT_EQ(tester(49), 0);
     EXPECT_EQ(lire("liste2.txt"), "2 3 5 7 ");
 }
+
+TEST(Primalite, SoixanteQuatreBitsSurLesNombresQuiTrompent) {
+    // The 64-bit verdict without the table, on the composites that pass
+    // Miller-Rabin on the first primes (the least strong pseudoprimes to the
+    // bases 2 to 3, 5, 7, 11, 13, 17 and 23), Carmichael numbers, a strong
+    // Lucas pseudoprime, a square of a prime, 2^32 + 1 and 2^64 - 1, and the
+    // primes at the ends of 32, 63 and 64 bits. NTL's own test agrees with
+    // each verdict; neither the table nor the files change.
+    struct Cas {
+        const char* s;
+        int verdict;
+    };
+    const Cas cas[] = {
+        {"2047", 0},           {"1373653", 0},           {"25326001", 0},
+        {"3215031751", 0},     {"2152302898747", 0},     {"3474749660383", 0},
+        {"341550071728321", 0}, {"3825123056546413051", 0}, {"561", 0},
+        {"9999109081", 0},     {"5459", 0},              {"18446744030759878681", 0},
+        {"4294967297", 0},     {"18446744073709551615", 0}, {"4294967291", 1},
+        {"9223372036854775783", 1}, {"18446744073709551557", 1}, {"1000000007", 1},
+    };
+    depart();
+    VoieDesTests v(Voie::sans_table);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.s);
+        const ZZ x = NTL::conv<ZZ>(c.s);
+        ASSERT_LE(NTL::NumBits(x), 64);
+        ASSERT_EQ(NTL::ProbPrime(x) ? 1 : 0, c.verdict);
+        S = x;
+        EXPECT_EQ(prem(), c.verdict);
+    }
+    EXPECT_EQ(np, 2);
+    EXPECT_EQ(lire("liste2.txt"), "2 3 ");
+    EXPECT_EQ(lire("NN2.txt"), "2");
+}

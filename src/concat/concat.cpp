@@ -7,8 +7,6 @@
 
 namespace premiers {
 
-int re = 0, choix0 = 0;
-
 int concat() {
     re = 1;
     while (re == 1) {

@@ -22,7 +22,9 @@
 #include "factorisation.h"
 #include "verdicts.h"
 #include "etat.h"
+#include "lanceur.h"
 #include "moteur.h"
+#include "portee.h"
 #include "progres.h"
 #include "signaux.h"
 
@@ -32,21 +34,17 @@ namespace {
 
 
 // The highest rank the list file can reach on the disk, when it is lower
-// than lim: the entries beyond those it holds, each at most as long as the
-// prime of rank lim and a blank, within the room the engine lets the list
+// than lim: the engine's measure, within the room the engine lets the list
 // take. No list, or no knowledge of the disk: no bound.
 std::int64_t rang_disque(std::int64_t lim) {
     if (::access(kListe, F_OK) != 0) return lim;
     const std::int64_t p = place_disque();
     if (p == std::numeric_limits<std::int64_t>::max()) return lim;
-    long double place = static_cast<long double>(p);
     std::int64_t tenus = npmax;
     std::ifstream c(kCompte);
     long long n = 0;
     if (c >> n) tenus = std::max<std::int64_t>(tenus, n);
-    double octets = std::floor(std::log10(static_cast<double>(borne_du_rang(lim)))) + 2;
-    long double r = static_cast<long double>(tenus) + place / octets;
-    return r < static_cast<long double>(lim) ? static_cast<std::int64_t>(r) : lim;
+    return std::min(rang_dans_la_place(tenus, p), lim);
 }
 
 // How far the table can reach: P, the prime of rank lim, lim being the
@@ -63,7 +61,7 @@ public:
     Portee() : lim_(std::max<std::int64_t>(rang_disque(rang_possible()), 2)) {
         double l = static_cast<double>(lim_);
         bas_ = static_cast<std::int64_t>(std::max(2.0, std::floor(bornes::rang_vers_premier_min(l))));
-        haut_ = std::max(borne_du_rang(lim_), bas_);
+        haut_ = std::max(bornes::premier_du_rang_max(lim_), bas_);
         bas2_ = NTL::conv<ZZ>(static_cast<long>(bas_));
         sqr(bas2_, bas2_);
         haut2_ = NTL::conv<ZZ>(static_cast<long>(haut_));
@@ -90,7 +88,7 @@ private:
             // A few milliseconds on one thread (the prime of rank 2.5 * 10^9:
             // 6 ms, no quicker on 15): OpenMP's threads, whose refusal by the
             // system ends the program, are not asked for.
-            primecount::set_num_threads(1);
+            fils_des_bibliotheques(kPrimecount, 1);
             p_ = primecount::nth_prime(lim_);
         }
         return p_;

@@ -11,15 +11,11 @@
 #include "etat.h"
 #include "factorisation.h"
 #include "moteur.h"
+#include "portee.h"
 #include "progres.h"
 #include "sortie.h"
 
 namespace premiers {
-
-ZZ S1, S2;
-int nf = 0, f = 0, expo = 0, recalc = 1;
-std::vector<std::int64_t> Nfact(1, 0), Nexpo(1, 0);
-std::int64_t t = 0;
 
 namespace {
 

@@ -26,10 +26,6 @@
 
 namespace premiers {
 
-std::int64_t debu1 = 0, fin1 = 0, S3 = 0, reste1 = 0, rS1 = 0;
-int compter = 0, prem1 = 0;
-std::int64_t w1 = 0;
-
 namespace {
 
 
@@ -117,16 +113,8 @@ std::int64_t premier_au_dessus(std::int64_t x) {
     return p;
 }
 
-std::int64_t plus_petit_facteur(std::int64_t c) {
-    const u64 n = static_cast<u64>(c);
-    if (n_is_prime(n)) return c;
-    for (u64 q = 3; q < 256; q += 2)
-        if (n % q == 0) return static_cast<std::int64_t>(q);
-    return static_cast<std::int64_t>(flint_plus_petit_facteur(n));
-}
-
 Arret arret(std::int64_t c, std::int64_t rs) {
-    std::int64_t q = plus_petit_facteur(c);
+    std::int64_t q = static_cast<std::int64_t>(flint_plus_petit_facteur(static_cast<u64>(c)));
     std::int64_t p = premier_au_dessus(rs);
     if (q <= p) return {q, false};
     return {p, true};
@@ -184,8 +172,7 @@ bool par_pi(u64 lo, u64 hi) {
 
 // The count of [lo, hi] on this many threads of the libraries.
 std::int64_t compter_ici(u64 lo, u64 hi, int fils) {
-    primecount::set_num_threads(fils);
-    primesieve::set_num_threads(fils);
+    fils_des_bibliotheques(kPrimecount | kPrimesieve, static_cast<unsigned>(fils));
     if (par_pi(lo, hi))
         return primecount::pi(static_cast<std::int64_t>(hi)) - primecount::pi(static_cast<std::int64_t>(lo) - 1);
     try {

@@ -4,14 +4,14 @@
 
 #include <new>
 
+#include "edition.h"
 #include "etat.h"
 #include "moteur.h"
+#include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
 
 namespace premiers {
-
-int choix = 0;
 
 void menu() {
     sortie << " \n   POUR MODIFIER LA TAILLE DU TEXTE ET DE LA FENETRE : [TOUCHE CTRL] + [MOLETTE DE LA SOURIS]. \n ";
@@ -57,6 +57,8 @@ void explications() {
 }
 
 void boucle() {
+    relayer_signaux({reveiller_attente, terminer_run, fin_au_terminal});
+    relayer_terminal({mode_du_programme, frappe_cachee, &taille_changee});
     installer_signaux();
     initialiser_fichiers();
     initialiser_table();

@@ -13,7 +13,6 @@
 #include "chiffres.h"
 #include "edition.h"
 #include "etat.h"
-#include "moteur.h"
 #include "progres.h"
 #include "refus.h"
 #include "signaux.h"
@@ -21,16 +20,6 @@
 #include "systeme.h"
 
 namespace premiers {
-
-char message[200];
-char entree[200];
-int valeur2 = 0;
-std::int64_t valeur = 0;
-ZZ valeur0;
-int voir = 0, un = 0;
-int refaire = 0, l = 0, l1 = 0, a = 0, a1 = 0;
-std::int64_t valtest1 = 0;
-ZZ valtest2;
 
 namespace {
 
@@ -49,7 +38,7 @@ bool invite_due = false;  // invite is still to be shown, by the editor
 std::string ligne;
 std::size_t dans_ligne = 0;
 
-using texte::blanc;
+using octets::blanc;
 
 // What is left of the lines read is dropped: the question is abandoned.
 void oublier_saisie() {
@@ -253,7 +242,7 @@ std::string attendu(int cas) {
 int valtest(char caract1) {
     valtest1 = 0;
     valtest2 = 0;
-    if (texte::chiffre(caract1)) valtest1 = caract1 - '0';
+    if (octets::chiffre(caract1)) valtest1 = caract1 - '0';
     else if (caract1 == '+') valtest1 = 1;
     else if (caract1 == '-') valtest1 = -1;
     else return 0;

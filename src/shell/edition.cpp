@@ -17,7 +17,6 @@
 #include <cstring>
 #include <deque>
 
-#include "moteur.h"
 #include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
@@ -161,7 +160,7 @@ std::size_t en_attente() {
 // A line worth keeping: one that holds more than blanks.
 bool a_garder(const std::string& s) {
     for (char c : s)
-        if (!texte::blanc(c)) return true;
+        if (!octets::blanc(c)) return true;
     return false;
 }
 

@@ -11,9 +11,6 @@
 
 namespace premiers {
 
-int choix2 = 0, db = 0;
-std::int64_t r1 = 0, r = 0, maj1 = 0, maj = 0, dif = 0, doub = 0, v = 0;
-
 namespace {
 
 // Only the table is read here: every answer is held within ranks 1 to npmax

@@ -114,11 +114,17 @@ std::int64_t EtatRun::rang_sur_disque() {
     std::int64_t place = place_disque();
     if (place == kSans) return kSans;
     place -= static_cast<std::int64_t>(flux.taille() - flux.fin_ecrite());
+    return rang_dans_la_place(std::max(NN, fic.n()), place);
+}
+
+std::int64_t rang_dans_la_place(std::int64_t tenus, std::int64_t place) {
+    constexpr std::int64_t kSans = std::numeric_limits<std::int64_t>::max();
+    if (place == kSans) return kSans;
     if (place < 0) place = 0;
-    // The files hold the entries up to rank tenus. Every entry beyond it is at
-    // most as long as that of the highest rank reached and a blank: the first
-    // estimate's length gives a rank that surely fits.
-    const std::int64_t tenus = std::max(NN, fic.n());
+    // Every entry beyond rank tenus is at most as long as that of the highest
+    // rank reached and a blank: the first estimate, made with the length at
+    // tenus, reaches at least as far as the list can, and its length gives a
+    // rank that surely fits.
     auto longueur = [](std::int64_t rg) {
         double x = static_cast<double>(std::max<std::int64_t>(rg, 6));
         return std::floor(std::log10(bornes::rang_vers_premier_max(x))) + 2;

@@ -17,7 +17,7 @@ Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, std::in
 
 namespace {
 
-using texte::blanc;
+using octets::blanc;
 
 // The words that start in b[q..fin), one byte at a time; m as far as q.
 Mots compter_octets(const char* b, std::size_t q, std::size_t fin, bool avant_blanc, Mots m) {

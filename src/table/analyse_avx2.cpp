@@ -141,10 +141,10 @@ CIBLE Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, s
                 // 1 to 19 digits, then white space; anything else is the
                 // scalar way's to judge.
                 const unsigned d = static_cast<unsigned>(__builtin_ctzll(~chiffres | (1ull << 63)));
-                if (d == 0 || d > texte::kChiffresMax || ((blancs >> d) & 1) == 0) goto reste;
+                if (d == 0 || d > octets::kChiffresMax || ((blancs >> d) & 1) == 0) goto reste;
                 const std::size_t p = c + i;
                 const u64 v = valeur(b + p, d);
-                if (d == texte::kChiffresMax && (v < 1000000000000000000ull || v > kMax)) goto reste;
+                if (d == octets::kChiffresMax && (v < 1000000000000000000ull || v > kMax)) goto reste;
                 out[r.nombre++] = static_cast<std::int64_t>(v);
                 r.fin = p + d;
             }

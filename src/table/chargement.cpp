@@ -39,15 +39,10 @@ constexpr std::int64_t kDebord = 21;
 constexpr std::int64_t kMorceauMin = 64 << 10;
 constexpr std::int64_t kMorceauMax = 4 << 20;
 
-using texte::blanc;
+using octets::blanc;
 
-// An upper bound on the prime of rank r.
-u64 borne_rang(std::int64_t r) {
-    if (r < 6) return 13;
-    double x = static_cast<double>(r);
-    double b = bornes::rang_vers_premier_max(x) + 64;
-    return b >= 9.2e18 ? static_cast<u64>(std::numeric_limits<std::int64_t>::max()) : static_cast<u64>(b);
-}
+// The bound on the prime of rank r, as the sieve takes it.
+u64 borne_rang(std::int64_t r) { return static_cast<u64>(bornes::premier_du_rang_max(r)); }
 
 struct Morceau {
     std::int64_t a = 0, b = 0;  // it owns the entries that start in [a, b)

@@ -13,9 +13,6 @@
 
 namespace premiers {
 
-Tableau Nprem(3);
-std::int64_t np = 0, npmax = 0, Npremmax = 0, Npremnp = 0, NN = 0, pos = 0, i = 0, j = 0;
-
 EtatRun le_run;
 
 void abandon_memoire() {
@@ -114,9 +111,7 @@ void EtatRun::ouvrir_liste() {
     prepare = false;
     echec_signale = false;
     taille_lot = kLotMin;
-    t_point = horloge::now();
-    taille_point = -1;
-    seuil_point = std::clamp<std::int64_t>(place_disque() / 2, 64 << 10, kOctetsPoint);
+    cadence.demarrer(place_disque());
     ouvrir_verrouille();
     perdue = false;
     if (!flux.ouvert()) {
@@ -168,7 +163,7 @@ void EtatRun::rang_suivant() {
         charger();
     } else {
         calculer();
-        if ((++pas_point & 1023) == 0) peut_etre_point();
+        if (cadence.pas()) peut_etre_point();
     }
 }
 
@@ -229,7 +224,7 @@ void EtatRun::fermer_liste() {
         connue = perdue ? Identite{} : identite(flux.fd());
     }
     points.fermer(flux);
-    rendre_verrou();
+    verrou.rendre();
     liberer_tampons();
     ouvert_ = false;
 }
@@ -240,7 +235,7 @@ void EtatRun::terminer_run() {
         // A count read with no run behind it (yet): the list and the lock
         // go, nothing learnt of the file.
         points.fermer(flux);
-        rendre_verrou();
+        verrou.rendre();
         return;
     }
     if (!clos) cloturer();

@@ -41,7 +41,7 @@ struct Ecarts {
 };
 const Ecarts ecarts;
 
-using texte::blanc;
+using octets::blanc;
 }  // namespace
 
 bool FluxListe::ouvrir(const char* chemin) {
@@ -126,8 +126,8 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
             // The digits eight bytes at a time, all inside the buffer.
             pl_ = q;
             std::uint64_t v;
-            const unsigned n = texte::lire_24(b + q, v);
-            if (n > texte::kChiffresMax) return kAbime;
+            const unsigned n = octets::lire_24(b + q, v);
+            if (n > octets::kChiffresMax) return kAbime;
             q += n;
             // At most 19 digits, so v did not wrap; then white space.
             if (n == 0 || !blanc(b[q]) ||
@@ -148,7 +148,7 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     // file; make sure the whole run is in the buffer before parsing it.
     std::size_t q = pl_;
     for (;;) {
-        while (q < tl_ && texte::chiffre(rbuf_[q])) ++q;
+        while (q < tl_ && octets::chiffre(rbuf_[q])) ++q;
         if (q < tl_) break;
         std::size_t d = q - pl_;
         if (d > 19) return kAbime;
@@ -159,8 +159,8 @@ FluxListe::Lu FluxListe::lire_nombre(std::int64_t& x) {
     std::size_t n = q - pl_;
     if (n == 0 || n > 19) return kAbime;
     if (q < tl_ && !blanc(rbuf_[q])) return kAbime;
-    std::uint64_t v = 0;
-    for (std::size_t e = pl_; e < q; ++e) v = v * 10 + static_cast<unsigned>(rbuf_[e] - '0');
+    u64 v = 0;
+    octets::lire_decimal(rbuf_.data() + pl_, n, v);
     if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return kAbime;
     x = static_cast<std::int64_t>(v);
     pl_ = q;

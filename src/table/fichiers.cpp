@@ -69,31 +69,34 @@ bool ecrire_compte_fichier(std::int64_t n, bool sur_disque, std::string& refus) 
 
 bool EtatRun::ecrire_compte(std::int64_t n, bool sur_disque) { return points.ecrire_compte(n, sur_disque); }
 
-// Takes the folder's lock, waiting for another instance's run to end, with
-// one notice. Where locks cannot be had, the program goes on without one.
-void EtatRun::prendre_verrou() {
-    if (fd_verrou >= 0) return;
-    if (fd_dossier == -2) fd_dossier = ouvrir_dossier();
-    int fd = fd_dossier >= 0 ? fd_dossier : flux.fd();
+void Verrou::prendre(int fd_liste, const std::function<void()>& pendant) {
+    if (fd_ >= 0) return;
+    if (fd_dossier_ == -2) fd_dossier_ = ouvrir_dossier();
+    int fd = fd_dossier_ >= 0 ? fd_dossier_ : fd_liste;
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return;
         avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
-        bool pris = systeme::verrouiller(fd, [this] {
-            if (signal_recu) {
-                points.fermer(flux);
-                verifier_signal();
-            }
-        });
-        if (!pris) return;
+        if (!systeme::verrouiller(fd, pendant)) return;
     }
-    fd_verrou = fd;
+    fd_ = fd;
 }
 
-void EtatRun::rendre_verrou() {
-    if (fd_verrou < 0) return;
-    if (fd_verrou == fd_dossier) ::flock(fd_verrou, LOCK_UN);
-    fd_verrou = -1;  // a lock on the list goes with its closing
+void Verrou::rendre() {
+    if (fd_ < 0) return;
+    if (fd_ == fd_dossier_) ::flock(fd_, LOCK_UN);
+    fd_ = -1;  // a lock on the list goes with its closing
+}
+
+// A signal while another instance holds the lock: the list closed, its
+// pending entries written out, before acting on it.
+void EtatRun::prendre_verrou() {
+    verrou.prendre(flux.fd(), [this] {
+        if (signal_recu) {
+            points.fermer(flux);
+            verifier_signal();
+        }
+    });
 }
 
 // Takes the lock, then opens the list for the run: another instance working
@@ -131,12 +134,12 @@ void verifier_premiere_entree() {
     char b[256];
     ssize_t n = systeme::lire_a(fd, b, sizeof b, 0);
     ::close(fd);
-    using texte::blanc;
+    using octets::blanc;
     ssize_t q = 0;
     while (q < n && blanc(b[q])) ++q;
     if (q == n) return;
     ssize_t d = q;
-    while (q < n && texte::chiffre(b[q])) ++q;
+    while (q < n && octets::chiffre(b[q])) ++q;
     // Leading zeros read as the number they precede.
     ssize_t z = d;
     while (z + 1 < q && b[z] == '0') ++z;
@@ -175,7 +178,7 @@ void EtatRun::initialiser_fichiers() {
     } else {
         verifier_premiere_entree();
     }
-    rendre_verrou();
+    verrou.rendre();
 }
 
 void EtatRun::lire_compte() {
@@ -188,12 +191,12 @@ void EtatRun::lire_compte() {
     ::close(fd);
     b[n] = 0;
     std::size_t q = 0;
-    while (q < n && (b[q] == ' ' || b[q] == '\n' || b[q] == '\t' || b[q] == '\r')) ++q;
+    while (q < n && octets::blanc(b[q])) ++q;
     std::size_t d = q;
-    std::uint64_t val = 0;
-    while (q < n && texte::chiffre(b[q]) && q - d < 19) val = val * 10 + (b[q++] - '0');
+    u64 val = 0;
+    q += octets::lire_decimal(b + d, n - d, val);
     std::size_t e = q;
-    while (e < n && (b[e] == ' ' || b[e] == '\n' || b[e] == '\t' || b[e] == '\r')) ++e;
+    while (e < n && octets::blanc(b[e])) ++e;
     if (q == d || e != n) {
         compte_abime = true;
         return;

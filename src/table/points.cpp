@@ -82,23 +82,19 @@ void Points::fermer(FluxListe& flux) {
 void EtatRun::point_de_reprise(std::int64_t restant) {
     flux.ecrire_attente();
     suivre_ajouts();
-    horloge::time_point maintenant = horloge::now();
+    Cadence::horloge::time_point maintenant = Cadence::horloge::now();
     bool en_vol = points.en_vol();
-    if (en_vol && maintenant - t_point >= std::chrono::milliseconds(500)) {
+    if (en_vol && maintenant - cadence.depuis() >= std::chrono::milliseconds(500)) {
         points.attendre();
         en_vol = false;
     }
     bool ecrit = flux.ouvert() && !flux.echec();
     bool bientot = false;
     if (!en_vol && ecrit && restant >= 0) {
-        double s = std::chrono::duration<double>(maintenant - t_point).count();
-        bientot = static_cast<double>(restant) < static_cast<double>(fic.n() - nfic_point) / s * 0.25;
+        double s = std::chrono::duration<double>(maintenant - cadence.depuis()).count();
+        bientot = static_cast<double>(restant) < static_cast<double>(fic.n() - cadence.n()) / s * 0.25;
     }
-    if (!en_vol && !bientot) {
-        t_point = maintenant;
-        taille_point = flux.taille();
-        nfic_point = fic.n();
-    }
+    if (!en_vol && !bientot) cadence.noter(maintenant, flux.taille(), fic.n());
     if (!ecrit) return;
     if (!en_vol && !bientot) {
         if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n());
@@ -106,16 +102,11 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
     if (!flux.ouvert() || flux.echec()) return;
     std::int64_t place = place_disque();
     borner_au_disque(place);
-    seuil_point = std::clamp<std::int64_t>(place / 2, 64 << 10, kOctetsPoint);
+    cadence.borner(place);
 }
 
 void EtatRun::peut_etre_point(std::int64_t restant) {
-    if (taille_point < 0) {
-        taille_point = flux.taille();
-        nfic_point = fic.n();
-    }
-    if (flux.taille() - taille_point >= seuil_point || horloge::now() - t_point >= std::chrono::seconds(1))
-        point_de_reprise(restant);
+    if (cadence.due(flux.taille(), fic.n())) point_de_reprise(restant);
 }
 
 }  // namespace premiers

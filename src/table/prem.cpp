@@ -2,8 +2,10 @@
 // bringing in every prime it needs; by the libraries, the table untouched,
 // where the table could not reach S or the request's tests (prem.h).
 #include "avis.h"
-#include "entiers.h"
+#include "bornes.h"
 #include "prem.h"
+
+#include <flint/ulong_extras.h>
 
 #include <string>
 #include <unordered_map>
@@ -12,12 +14,9 @@
 #include "verdicts.h"
 #include "etat.h"
 #include "moteur.h"
+#include "portee.h"
 
 namespace premiers {
-
-ZZ S, reste, rS;
-std::int64_t k = 0;
-int stop3 = 0;
 
 namespace {
 
@@ -29,45 +28,6 @@ std::string cle(const ZZ& x) {
     std::string c(static_cast<std::size_t>(NumBytes(x)), '\0');
     BytesFromZZ(reinterpret_cast<unsigned char*>(c.data()), x, static_cast<long>(c.size()));
     return c;
-}
-
-
-u64 puissance(u64 b, u64 e, u64 m) {
-    u64 x = 1;
-    b %= m;
-    while (e) {
-        if (e & 1) x = static_cast<u64>(static_cast<u128>(x) * b % m);
-        b = static_cast<u64>(static_cast<u128>(b) * b % m);
-        e >>= 1;
-    }
-    return x;
-}
-
-// Miller-Rabin with the first twelve primes as bases: exact for every n
-// below 3.3e24, hence for every 64-bit n.
-bool premier64(u64 n) {
-    static const u64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-    for (u64 b : bases) {
-        if (n == b) return true;
-        if (n % b == 0) return false;
-    }
-    u64 d = n - 1;
-    int s = 0;
-    while ((d & 1) == 0) {
-        d >>= 1;
-        ++s;
-    }
-    for (u64 b : bases) {
-        u64 x = puissance(b, d, n);
-        if (x == 1 || x == n - 1) continue;
-        bool compose = true;
-        for (int q = 1; q < s && compose; ++q) {
-            x = static_cast<u64>(static_cast<u128>(x) * x % n);
-            if (x == n - 1) compose = false;
-        }
-        if (compose) return false;
-    }
-    return true;
 }
 
 // Trial division by the table's primes from rank 1, the table growing as the
@@ -107,7 +67,7 @@ bool hors_de_portee() {
         std::int64_t n = pi_jusqua(SqrRoot(S), lim);
         r = n >= lim ? lim + 1 : n + 1;
     } else {
-        ZZ p = plus_petit_facteur(S, borne_du_rang(lim));
+        ZZ p = plus_petit_facteur(S, bornes::premier_du_rang_max(lim));
         if (p < 0) return false;  // not settled: the division decides
         r = p == 0 ? lim + 1 : pi_jusqua(p, lim);
     }
@@ -126,7 +86,7 @@ bool hors_de_portee() {
 // The verdict on S without the table: the one given for the request, else
 // the libraries' own, proven.
 int sans_la_table() {
-    if (NumBits(S) <= 64) return premier64(NTL::conv<unsigned long>(S)) ? 1 : 0;
+    if (NumBits(S) <= 64) return n_is_prime(NTL::conv<unsigned long>(S)) ? 1 : 0;
     bool p;
     if (!verdict_retenu(S, p)) {
         p = probable_premier(S) && premier_prouve(S);
@@ -163,13 +123,17 @@ int prem() {
     stop3 = 0;
     // When the largest prime held is above the square root of S, every divisor
     // the test may need is held and neither the table nor the files change:
-    // the verdict alone is wanted, and for 64-bit S it comes faster this way.
+    // the verdict alone is wanted, and for 64-bit S it comes faster this way:
+    // FLINT's n_is_prime, exact for every 64-bit n (BPSW, which no composite
+    // below 2^64 passes: Feitsma and Galway's list of the base-2
+    // pseudoprimes), some three times as fast as a Miller-Rabin test on the
+    // first twelve primes.
     ZZ carre;
     carre = Npremmax;
     sqr(carre, carre);
     if (S < carre) {
         if (NumBits(S) <= 64) {
-            stop3 = premier64(NTL::conv<unsigned long>(S)) ? 1 : 2;
+            stop3 = n_is_prime(NTL::conv<unsigned long>(S)) ? 1 : 2;
         } else {
             diviser();
         }

@@ -13,9 +13,6 @@
 
 namespace premiers {
 
-std::int64_t K = 0, np0 = 0, np1 = 0;
-int fois = 0;
-
 namespace {
 
 void bandeau() {

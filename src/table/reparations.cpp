@@ -40,7 +40,7 @@ std::int64_t EtatRun::coupe_apres(std::int64_t off) {
     char b[kBlancsMax + 1];
     ssize_t n = systeme::lire_a(flux.fd(), b, sizeof b, static_cast<off_t>(off));
     std::int64_t w = 0;
-    while (w < n && texte::blanc(b[w])) ++w;
+    while (w < n && octets::blanc(b[w])) ++w;
     return off + (w > kBlancsMax ? 1 : w);
 }
 

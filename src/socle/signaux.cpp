@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 
-#include "edition.h"
-#include "moteur.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -17,6 +15,9 @@ namespace premiers {
 volatile std::sig_atomic_t signal_recu = 0;
 
 namespace {
+
+// Given by the program at its start, before any handler runs.
+Relais relais;
 
 // The process and thread the program runs on; the workers of a parallel step
 // and the children of a count run beside them.
@@ -34,7 +35,7 @@ bool minuteur_pret = false;
 
 void noter(int s) {
     signal_recu = s;
-    reveiller_attente();
+    if (relais.reveiller_attente) relais.reveiller_attente();
     if ((s == SIGTERM || s == SIGHUP) && minuteur_pret) {
         itimerspec t{};
         t.it_value.tv_nsec = 1000000;
@@ -93,6 +94,8 @@ void installer_signaux() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void relayer_signaux(const Relais& r) { relais = r; }
+
 void traiter_signal() {
     int s = signal_recu;
     if (s == SIGINT) {
@@ -114,10 +117,10 @@ void terminer(int statut) {
     // On a signal, neither the screen's text nor a notice may keep the
     // program from ending: a reader that takes nothing loses them.
     fin_sur_signal = statut > 128;
-    terminer_run();
+    if (relais.terminer_run) relais.terminer_run();
     if (fin_sur_signal) sortie.finir();
     else sortie.vider();
-    fin_au_terminal();
+    if (relais.fin_au_terminal) relais.fin_au_terminal();
     std::exit(statut);
 }
 

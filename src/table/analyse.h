@@ -31,23 +31,19 @@ inline std::int64_t lire_entree(const char* b, std::size_t q, std::size_t n, boo
         // The 24 bytes hold 19 digits and the byte behind them, or show a
         // 20th digit.
         u64 v;
-        const unsigned k = texte::lire_24(b + q, v);
+        const unsigned k = octets::lire_24(b + q, v);
         e = q + k;
-        if (k == 0 || k > texte::kChiffresMax || !texte::blanc(b[e])) return -1;
-        if (k == texte::kChiffresMax && (v < kPlancher19 || v > kMax)) return -1;
+        if (k == 0 || k > octets::kChiffresMax || !octets::blanc(b[e])) return -1;
+        if (k == octets::kChiffresMax && (v < kPlancher19 || v > kMax)) return -1;
         return static_cast<std::int64_t>(v);
     }
     u64 v = 0;
-    std::size_t d = q;
-    while (d < n && texte::chiffre(b[d]) && d - q <= texte::kChiffresMax) {
-        v = v * 10 + static_cast<unsigned>(b[d] - '0');
-        ++d;
-    }
+    const std::size_t k = octets::lire_decimal(b + q, n - q, v, octets::kChiffresMax + 1);
+    const std::size_t d = q + k;
     e = d;
-    const std::size_t k = d - q;
-    if (k == 0 || k > texte::kChiffresMax) return -1;
-    if (d < n ? !texte::blanc(b[d]) : !eof) return -1;
-    if (k == texte::kChiffresMax && (v < kPlancher19 || v > kMax)) return -1;
+    if (k == 0 || k > octets::kChiffresMax) return -1;
+    if (d < n ? !octets::blanc(b[d]) : !eof) return -1;
+    if (k == octets::kChiffresMax && (v < kPlancher19 || v > kMax)) return -1;
     return static_cast<std::int64_t>(v);
 }
 

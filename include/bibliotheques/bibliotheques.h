@@ -36,8 +36,9 @@ int flint_premier(const std::string& n);
 // A probable-prime test (BPSW): false proves n composite, true does not
 // prove it prime.
 bool flint_probable(const std::string& n);
-// The smallest prime factor of a word v >= 2 by FLINT's factorization (its
-// factors proven prime); v itself when v < 2.
+// The smallest prime factor of a word v >= 2, v itself when it is prime, by
+// FLINT's primality test and factorization (its factors proven prime); v
+// itself when v < 2. The one smallest factor of a word in the program.
 std::uint64_t flint_plus_petit_facteur(std::uint64_t v);
 // A k >= 2 such that n >= 2 is a k-th power (not always the largest), its
 // root in racine; 0 when n is no perfect power.

@@ -4,7 +4,10 @@
 
 #include <NTL/ZZ.h>
 
+#include <termios.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 
 namespace premiers {
@@ -26,6 +29,18 @@ extern bool mesure;            // the feature reports a measure of its own
 extern std::int64_t rang;      // the table's count, reported by the engine
 void point();
 }  // namespace progres_interne
+
+// The keeper of the terminal (the line editor), given once by the program's
+// start: the mode the program sets, to be set again after a suspension
+// (nullptr: the terminal's own mode given back); the keys typed from now on
+// not shown by the terminal but by the editor; the flag raised when the
+// window's size changes. Each may be null, and then nothing is done.
+struct RelaisTerminal {
+    void (*mode_du_programme)(const termios* t) = nullptr;
+    void (*frappe_cachee)() = nullptr;
+    volatile std::sig_atomic_t* taille_changee = nullptr;
+};
+void relayer_terminal(const RelaisTerminal& r);
 
 // A feature starts a long piece of work: quoi names what its measure counts
 // (a word or two), cible is where the measure ends, 0 when not known. The

@@ -23,6 +23,21 @@ unsigned coeurs();
 // calling thread alone).
 unsigned fils_ideaux(unsigned voulus, std::uint64_t octets_par_fil);
 
+// The threads the libraries may start for the computation that begins now in
+// those of them named (a union of the flags below): set by every caller of a
+// library before the call, so that no count is left over from another
+// computation. 1 in the program's own process wherever the library's threads
+// would be OpenMP's, whose refusal by the system ends the program; more only
+// where fils_ideaux gave them, or in a child that a refusal may end. Only the
+// libraries named: another may be at work on another thread.
+enum : unsigned {
+    kPrimesieve = 1,
+    kPrimecount = 2,
+    kFlint = 4,
+    kPari = 8,
+};
+void fils_des_bibliotheques(unsigned quelles, unsigned fils);
+
 // The stack of the program's own loops, which hold their data on the heap:
 // under an address-space limit, a dozen threads of the default 8 MiB each
 // would take room the prime table needs.

@@ -27,14 +27,6 @@ namespace premiers {
 
 using NTL::ZZ;
 
-std::string texte(const ZZ& x) {
-    std::ostringstream o;
-    o << x;
-    return o.str();
-}
-
-ZZ nombre(const std::string& s) { return NTL::conv<ZZ>(s.c_str()); }
-
 namespace {
 
 // Threads a child may start, each with its stack.
@@ -416,6 +408,10 @@ void course_plus_petit(const std::string& n, std::uint64_t borne) {
 }  // namespace
 
 ZZ plus_petit_facteur(const ZZ& n, std::int64_t borne) {
+    if (NTL::NumBits(n) <= 64) {
+        std::uint64_t p = flint_plus_petit_facteur(NTL::conv<unsigned long>(n));
+        return static_cast<std::int64_t>(p) <= borne ? NTL::conv<ZZ>(static_cast<unsigned long>(p)) : ZZ(0);
+    }
     std::string s = texte(n);
     Decomposition d;
     // The primes below 2^16 by PARI's trial division, here.

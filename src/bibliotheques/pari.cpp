@@ -3,6 +3,7 @@
 #include <pari/pari.h>
 
 #include "bibliotheques.h"
+#include "lanceur.h"
 
 namespace premiers {
 
@@ -25,7 +26,7 @@ void preparer() {
     pari_init_opts(8u << 20, 1u << 18, INIT_DFTm);
     pariOut = &silence;
     pariErr = &silence;
-    pari_mt_nbthreads = 1;
+    fils_des_bibliotheques(kPari, 1);
 }
 
 }  // namespace
@@ -36,6 +37,7 @@ namespace {
 // factorint's flags.
 bool factoriser_pari(const std::string& n, Decomposition& f, unsigned long limite, long drapeaux) {
     preparer();
+    fils_des_bibliotheques(kPari, 1);
     pari_sp av = avma;
     bool ok = true;
     Decomposition d;
@@ -73,7 +75,7 @@ bool pari_cribler(const std::string& n, Decomposition& f) {
 
 int pari_premier(const std::string& n, unsigned long fils) {
     preparer();
-    pari_mt_nbthreads = fils < 1 ? 1 : fils;
+    fils_des_bibliotheques(kPari, static_cast<unsigned>(fils));
     pari_sp av = avma;
     int r = -1;
     pari_CATCH(CATCH_ALL) {
@@ -84,13 +86,12 @@ int pari_premier(const std::string& n, unsigned long fils) {
     }
     pari_ENDCATCH;
     set_avma(av);
-    pari_mt_nbthreads = 1;
     return r;
 }
 
 void pari_agrandir(std::size_t octets) {
     preparer();
-    pari_mt_nbthreads = 1;
+    fils_des_bibliotheques(kPari, 1);
     pari_CATCH(CATCH_ALL) {}
     pari_TRY {
         paristack_setsize(8u << 20, octets);

@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "decimal.h"
-#include "edition.h"
 #include "lanceur.h"
 
 namespace premiers {
@@ -31,6 +30,9 @@ std::int64_t rang = -1;
 }  // namespace progres_interne
 
 namespace {
+
+// Given by the program at its start.
+RelaisTerminal terminal;
 
 using namespace progres_interne;
 using horloge = std::chrono::steady_clock;
@@ -186,13 +188,13 @@ void couper_echo() {
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(0, TCSANOW, &t) != 0) return;
     coupes = c;
-    mode_du_programme(&t);
-    frappe_cachee();
+    if (terminal.mode_du_programme) terminal.mode_du_programme(&t);
+    if (terminal.frappe_cachee) terminal.frappe_cachee();
 }
 
 void rendre_echo() {
     if (!coupes) return;
-    mode_du_programme(nullptr);
+    if (terminal.mode_du_programme) terminal.mode_du_programme(nullptr);
     termios t{};
     if (::tcgetattr(0, &t) == 0) {
         t.c_lflag |= coupes;
@@ -252,12 +254,14 @@ void effacer() {
 // The window's size changed since the line was drawn: it is drawn again at
 // once, to the new width.
 bool redessin_du() {
-    if (!taille_changee) return false;
-    taille_changee = 0;
+    if (!terminal.taille_changee || !*terminal.taille_changee) return false;
+    *terminal.taille_changee = 0;
     return affiche;
 }
 
 }  // namespace
+
+void relayer_terminal(const RelaisTerminal& r) { terminal = r; }
 
 namespace progres_interne {
 

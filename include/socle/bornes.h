@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace premiers::bornes {
 
@@ -18,5 +20,15 @@ inline double pi_max(double x) { return 1.25506 * x / std::log(x); }
 
 // pi(x) > x / ln x for x >= 17 (Rosser and Schoenfeld, 1962).
 inline double pi_min(double x) { return x / std::log(x); }
+
+// The bound on the prime of rank r >= 1 as an integer, for whoever stops a
+// search or a sieve there: 13 below rank 6 (the prime of rank 6), above it the
+// bound of rang_vers_premier_max, whose slack (some n / ln n) dwarfs the
+// rounding of a double; the largest signed 64-bit value past 9.2 * 10^18.
+inline std::int64_t premier_du_rang_max(std::int64_t r) {
+    if (r < 6) return 13;
+    double b = rang_vers_premier_max(static_cast<double>(r)) + 1;
+    return b >= 9.2e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(b);
+}
 
 }  // namespace premiers::bornes

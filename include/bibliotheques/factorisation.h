@@ -1,5 +1,5 @@
 // Complete factorization and proven primality of numbers of any size by the
-// libraries, and how far the table's trial division would have to go.
+// libraries, and the smallest factor of a number up to a bound.
 #pragma once
 
 #include <NTL/ZZ.h>
@@ -31,13 +31,5 @@ bool factoriser(const NTL::ZZ& n, Facteurs& f);
 // 0 when n has none up to borne. Stopped by a signal like factoriser; -1
 // when neither way concluded.
 NTL::ZZ plus_petit_facteur(const NTL::ZZ& n, std::int64_t borne);
-
-// The highest rank the table can reach within the memory the process may
-// still take: a request needing more is the one the engine would abandon.
-std::int64_t rang_possible();
-// The number of primes up to x when that is at most lim, else lim + 1.
-std::int64_t pi_jusqua(const NTL::ZZ& x, std::int64_t lim);
-// An upper bound of the prime of rank r (r >= 1).
-std::int64_t borne_du_rang(std::int64_t r);
 
 }  // namespace premiers

@@ -2,10 +2,12 @@
 // what is known of the list file, the run's flags and its checkpoints.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@
 namespace premiers {
 
 // The files' paths that may not be touched, and the count file's writes
-// (files.cpp). A refusal ends the program, the files as they are: the run
+// (fichiers.cpp). A refusal ends the program, the files as they are: the run
 // is not closed out, and the way out unwinds to the program's end through
 // the place that joins the workers of a parallel step.
 [[noreturn]] void refuser(const char* chemin);
@@ -147,16 +149,76 @@ private:
     std::int64_t rang_repere_ = 0, off_repere_ = 0;
 };
 
+// The folder's lock: taken on the folder (or, where the folder cannot be
+// opened, on the list itself) for the whole of each engine run, so that
+// another instance working in the same folder waits for the run's end.
+class Verrou {
+public:
+    bool tenu() const { return fd_ >= 0; }
+    // Takes it, on the folder or else on fd_liste (nothing when neither can
+    // be had), waiting for another instance's run to end with one notice,
+    // pendant called at every look meanwhile; where locks cannot be had, the
+    // program goes on without one.
+    void prendre(int fd_liste, const std::function<void()>& pendant);
+    void rendre();
+
+private:
+    int fd_dossier_ = -2;  // -2: not opened yet
+    int fd_ = -1;          // the descriptor the lock is held on, -1 none
+};
+
+// When checkpoints are taken: at most a second of work and at most seuil
+// bytes of appends apart, seuil being at most 64 MB and half the room the
+// disk has left, so that a checkpoint sees the disk filling before it is
+// full. The clock is looked at once every 1024 computed ranks.
+class Cadence {
+public:
+    using horloge = std::chrono::steady_clock;
+    static constexpr std::int64_t kOctets = 64 << 20;
+    // A run starts with place bytes of room on the disk.
+    void demarrer(std::int64_t place) {
+        t_ = horloge::now();
+        taille_ = -1;
+        borner(place);
+    }
+    // The threshold of appends for place bytes of room on the disk.
+    void borner(std::int64_t place) { seuil_ = std::clamp<std::int64_t>(place / 2, 64 << 10, kOctets); }
+    // One more rank computed: true when the clock is to be looked at.
+    bool pas() { return (++pas_ & 1023) == 0; }
+    // Whether a checkpoint is due, the list taille bytes long with n entries
+    // known; the first look of a run sets where its appends start.
+    bool due(std::int64_t taille, std::int64_t n) {
+        if (taille_ < 0) noter(t_, taille, n);
+        return taille - taille_ >= seuil_ || horloge::now() - t_ >= std::chrono::seconds(1);
+    }
+    // The time of the last checkpoint, and the entries known then.
+    horloge::time_point depuis() const { return t_; }
+    std::int64_t n() const { return n_; }
+    // A checkpoint taken at t, the list taille bytes long with n entries known.
+    void noter(horloge::time_point t, std::int64_t taille, std::int64_t n) {
+        t_ = t;
+        taille_ = taille;
+        n_ = n;
+    }
+
+private:
+    horloge::time_point t_;
+    std::int64_t taille_ = 0;
+    std::int64_t n_ = 0;  // entries known at t_
+    std::int64_t seuil_ = kOctets;
+    unsigned pas_ = 0;
+};
+
 // One engine run after another: the lock of the folder, the list open for
 // the run, what is known of it, the run's flags and its checkpoints. The
 // steps moteur.h declares are its methods; each file of the engine defines
 // those of its concern.
 class EtatRun {
 public:
-    // files.cpp: the files at start-up, the lock, the count.
+    // fichiers.cpp: the files at start-up, the lock, the count.
     void initialiser_fichiers();
     void lire_compte();
-    // run.cpp: the steps of a run.
+    // etapes.cpp: the steps of a run.
     void ouvrir_liste();
     void positionner(Position p);
     void rang_suivant();
@@ -173,9 +235,8 @@ public:
 
 private:
     class Blocs;
-    // files.cpp
+    // fichiers.cpp
     void prendre_verrou();
-    void rendre_verrou();
     void ouvrir_verrouille();
     bool ecrire_compte(std::int64_t n, bool sur_disque = false);
     // reparations.cpp: the file's damage found and mended.
@@ -198,7 +259,7 @@ private:
     void calculer();
     // blocs.cpp
     bool calculer_en_blocs(std::int64_t cible, std::int64_t borne);
-    // run.cpp
+    // etapes.cpp
     Lot::Arret charger_suite();
     bool rangs_d_avance(std::int64_t cible, std::int64_t borne);
     void charger();
@@ -220,27 +281,14 @@ private:
     std::int64_t base_ajouts = 0;
     bool avis_ouverture = false;  // the list could not be opened, and it was said
     bool avis_lecture = false;    // the list can only be read, and it was said
-    // The folder's lock: taken on the folder (or, where the folder cannot be
-    // opened, on the list itself) for the whole of each engine run.
-    int fd_dossier = -2;  // -2: not opened yet
-    int fd_verrou = -1;   // the descriptor the lock is held on, -1 none
+    Verrou verrou;
     // The list as the last run left it; a run that finds another file there,
     // or a shorter one, takes the file as it is. perdue: the path stopped
     // naming the list during the run (replaced, unlinked), nothing more
     // written to it.
     Identite connue;
     bool perdue = false;
-    // When checkpoints are taken (points.cpp): at most a second of work and
-    // at most seuil_point bytes of appends apart, seuil_point being at most
-    // 64 MB and half the room the disk has left, so that a checkpoint sees
-    // the disk filling before it is full.
-    static constexpr std::int64_t kOctetsPoint = 64 << 20;
-    using horloge = std::chrono::steady_clock;
-    horloge::time_point t_point;
-    std::int64_t taille_point = 0;
-    std::int64_t nfic_point = 0;  // fic.n() at t_point
-    std::int64_t seuil_point = kOctetsPoint;
-    unsigned pas_point = 0;
+    Cadence cadence;  // when checkpoints are taken (points.cpp)
 };
 
 // The engine's one run state.

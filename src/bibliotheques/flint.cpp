@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "bibliotheques.h"
+#include "lanceur.h"
 
 namespace premiers {
 
@@ -31,7 +32,7 @@ struct Entier {
 }  // namespace
 
 bool flint_factoriser(const std::string& n, int fils, Decomposition& f) {
-    flint_set_num_threads(fils);
+    fils_des_bibliotheques(kFlint, static_cast<unsigned>(fils));
     Entier m(n);
     fmpz_factor_t d;
     fmpz_factor_init(d);
@@ -52,6 +53,13 @@ bool flint_probable(const std::string& n) {
 }
 
 std::uint64_t flint_plus_petit_facteur(std::uint64_t v) {
+    if (v < 4) return v;
+    if (v % 2 == 0) return 2;
+    // A prime is told at once; most composites have a small factor, found
+    // by a few divisions where the factorization would first set itself up.
+    if (n_is_prime(v)) return v;
+    for (std::uint64_t q = 3; q < 256; q += 2)
+        if (v % q == 0) return q;
     n_factor_t f;
     n_factor_init(&f);
     n_factor(&f, v, 1);

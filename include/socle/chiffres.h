@@ -8,7 +8,7 @@
 
 #include "entiers.h"
 
-namespace premiers::texte {
+namespace premiers::octets {
 
 // White space: a blank, or a byte from 9 to 13 (tab, line feed, vertical
 // tab, form feed, return), as isspace says in the "C" locale. A char or an
@@ -19,6 +19,17 @@ constexpr bool chiffre(int c) { return c >= '0' && c <= '9'; }
 // An entry of the list has at most this many digits: 10^19 - 1 fits in 64
 // bits unsigned, and every signed 64-bit value has at most 19 digits.
 constexpr unsigned kChiffresMax = 19;
+
+// The decimal reader of the program's texts: the run of digits at b, within
+// its n bytes and of at most max digits, read one byte at a time: how many
+// digits it has, their value in v (which does not wrap for max up to
+// kChiffresMax: 10^19 < 2^64).
+inline std::size_t lire_decimal(const char* b, std::size_t n, u64& v, std::size_t max = kChiffresMax) {
+    std::size_t d = 0;
+    v = 0;
+    while (d < n && d < max && chiffre(b[d])) v = v * 10 + static_cast<unsigned>(b[d++] - '0');
+    return d;
+}
 
 constexpr u64 kPuissances[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
@@ -78,4 +89,4 @@ inline unsigned lire_24(const char* b, u64& v) {
     return 16 + d2;
 }
 
-}  // namespace premiers::texte
+}  // namespace premiers::octets

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "signaux.h"
+
 namespace premiers {
 
 // How a run places its read cursor in the list file.
@@ -12,12 +14,6 @@ enum class Position {
     reprise,  // resume at pos (ranked listing)
     saut,     // behind the prime of rank np (factorization, interval listing)
     relance,  // np back to 2, read again from rank 3 (primality test)
-};
-
-// Thrown out of a request that cannot go on (memory, Ctrl-C); the main loop
-// closes out the open run and shows the menu again.
-struct Abandon {
-    bool interruption;  // true for Ctrl-C: a line end is written
 };
 
 inline constexpr const char* kListe = "./liste2.txt";
@@ -70,6 +66,10 @@ void exiger_place(std::int64_t rang);
 // (less its reserve); the largest value when nothing limits it or nothing is
 // written. Within an open run.
 std::int64_t rang_sur_disque();
+// The same measure for a list holding its first tenus entries with place more
+// bytes to take (the largest value for no limit): the one measure of how far
+// the list can grow on the disk, at any time.
+std::int64_t rang_dans_la_place(std::int64_t tenus, std::int64_t place);
 // Bytes the file system of the working folder still gives, less a reserve
 // kept for everything else (the count file, other programs): a 32nd of its
 // size, at most 64 MB. The largest value when unknown. At any time.

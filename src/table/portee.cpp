@@ -1,5 +1,5 @@
 // How far the table's trial division reaches: the highest rank memory allows,
-// the count of primes up to a bound, and the notice when a number is beyond.
+// and the count of primes up to a bound.
 #include <primecount.hpp>
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include "bornes.h"
 #include "bibliotheques.h"
 #include "etat.h"
-#include "factorisation.h"
+#include "portee.h"
 #include "lanceur.h"
 #include "moteur.h"
 #include "progres.h"
@@ -46,16 +46,9 @@ std::int64_t pi_jusqua(const ZZ& x, std::int64_t lim) {
     // would be OpenMP's, whose refusal by the system ends the program.
     // Every count of the program's own process is made on one thread; those
     // that take longer run in a child with a count of their own.
-    static const bool fixe = (primecount::set_num_threads(1), true);
-    (void)fixe;
+    fils_des_bibliotheques(kPrimecount, 1);
     std::int64_t n = primecount::pi(NTL::conv<long>(x));
     return n > lim ? lim + 1 : n;
-}
-
-std::int64_t borne_du_rang(std::int64_t rg) {
-    if (rg < 6) return 13;
-    double b = bornes::rang_vers_premier_max(static_cast<double>(rg)) + 1;
-    return b >= 9.2e18 ? INT64_MAX : static_cast<std::int64_t>(b);
 }
 
 }  // namespace premiers

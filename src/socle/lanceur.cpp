@@ -26,6 +26,7 @@
 #include <new>
 #include <thread>
 
+#include "chiffres.h"
 #include "progres.h"
 #include "signaux.h"
 #include "systeme.h"
@@ -157,9 +158,8 @@ std::vector<std::string> bases() {
 pid_t proprietaire(const char* nom) {
     if (std::strncmp(nom, kPrefixe, std::strlen(kPrefixe)) != 0) return 0;
     const char* c = nom + std::strlen(kPrefixe);
-    long pid = 0;
-    const char* d = c;
-    while (*d >= '0' && *d <= '9' && d - c < 10) pid = pid * 10 + (*d++ - '0');
+    u64 pid = 0;
+    const char* d = c + octets::lire_decimal(c, std::strlen(c), pid, 10);
     if (d == c || *d != '-' || std::strlen(d + 1) != 6) return 0;
     return static_cast<pid_t>(pid);
 }

@@ -6,7 +6,24 @@
 
 namespace premiers {
 
+// Thrown out of a request that cannot go on (memory, Ctrl-C); the main loop
+// closes out the open run and shows the menu again.
+struct Abandon {
+    bool interruption;  // true for Ctrl-C: a line end is written
+};
+
 extern volatile std::sig_atomic_t signal_recu;
+
+// What the rooms above do when a signal is noted and at the way out: the
+// reader's wait for a key woken (async-signal-safe), the open engine run
+// closed out, the terminal given back. Given once by the program's start,
+// before installer_signaux; each may be null, and then nothing is done.
+struct Relais {
+    void (*reveiller_attente)() = nullptr;
+    void (*terminer_run)() = nullptr;
+    void (*fin_au_terminal)() = nullptr;
+};
+void relayer_signaux(const Relais& r);
 
 void installer_signaux();
 // Acts on a signal received since the last check: throws Abandon for Ctrl-C,
