@@ -230,7 +230,7 @@ TEST(Primalite, SoixanteQuatreBitsSurLesNombresQuiTrompent) {
         {"9223372036854775783", 1}, {"18446744073709551557", 1}, {"1000000007", 1},
     };
     depart();
-    VoieDesTests v(Voie::sans_table);
+    VoieDesTests voie(Voie::sans_table);
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.s);
         const ZZ x = NTL::conv<ZZ>(c.s);
