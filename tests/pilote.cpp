@@ -148,7 +148,53 @@ void options_assainisseur(const std::string& option) {
     setenv("ASAN_OPTIONS", v.c_str(), 1);
 }
 
+// The program of the run under way, for temps_processeur.
+pid_t en_cours = -1;
+
 }  // namespace
+
+double temps_processeur() { return temps_processeur(en_cours); }
+
+void arreter(int pid) {
+    ::kill(pid, SIGSTOP);
+    const std::string taches = "/proc/" + std::to_string(pid) + "/task";
+    for (;;) {
+        bool tous = true;
+        std::error_code e;
+        for (auto& t : std::filesystem::directory_iterator(taches, e)) {
+            auto stat = lire(t.path().string() + "/stat");
+            std::size_t q = stat ? stat->rfind(')') : std::string::npos;
+            if (q != std::string::npos && q + 2 < stat->size() && (*stat)[q + 2] != 'T' && (*stat)[q + 2] != 'Z' &&
+                (*stat)[q + 2] != 'X')
+                tous = false;
+        }
+        if (tous || e) return;
+        usleep(200);
+    }
+}
+
+double temps_processeur(int pid) {
+    auto stat = lire("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return 0;
+    std::size_t q = stat->rfind(')');
+    if (q == std::string::npos) return 0;
+    // After the name: state, then fields 4 to 13, then utime and stime.
+    std::istringstream champs(stat->substr(q + 2));
+    std::string c;
+    for (int k = 3; k <= 13; ++k) champs >> c;
+    unsigned long long u = 0, s = 0;
+    if (!(champs >> u >> s)) return 0;
+    return static_cast<double>(u + s) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool a_un_enfant() {
+    std::error_code e;
+    for (auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(en_cours) + "/task", e)) {
+        auto c = lire(t.path().string() + "/children");
+        if (c && c->find_first_of("0123456789") != std::string::npos) return true;
+    }
+    return false;
+}
 
 Resultat lancer(const std::string& entree, const Options& o) {
     Resultat res;
@@ -253,6 +299,11 @@ Resultat lancer(const std::string& entree, const Options& o) {
     bool envoye = false;
     char buf[65536];
     bool out_ouvert = true, err_ouvert = true;
+    en_cours = pid;
+    // In steps, the status of a program that ended while it was to be held
+    // still (reaped then).
+    bool fini = false;
+    int st = 0;
     while (out_ouvert || err_ouvert) {
         if (in_ouvert && ecrit == a_ecrire.size() && (!o.garder_entree || envoye || !o.signal) &&
             (o.suite.empty() || envoye)) {
@@ -263,7 +314,20 @@ Resultat lancer(const std::string& entree, const Options& o) {
         if (out_ouvert && (!o.bloquer_sortie || envoye)) pf.push_back({out[0], POLLIN, 0});
         if (err_ouvert) pf.push_back({err[0], POLLIN, 0});
         if (in_ouvert && ecrit < a_ecrire.size()) pf.push_back({in[1], POLLOUT, 0});
-        poll(pf.data(), pf.size(), 20);
+        bool pas = o.pas_a_pas && !envoye && !fini;
+        poll(pf.data(), pf.size(), pas ? 1 : 20);
+        if (pas) {
+            // Held still, and known to be (every thread stopped) before
+            // anything is looked at; what it wrote is then all taken in.
+            kill(pid, SIGSTOP);
+            int s = 0;
+            if (waitpid(pid, &s, WUNTRACED) == pid && !WIFSTOPPED(s)) {
+                fini = true;
+                st = s;
+            }
+            for (auto& p : pf) p.revents = 0;
+            poll(pf.data(), pf.size(), 0);
+        }
         for (auto& p : pf) {
             if (p.fd == in[1] && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
                 if (ecrit == a_ecrire.size()) continue;
@@ -293,8 +357,9 @@ Resultat lancer(const std::string& entree, const Options& o) {
             a_ecrire += o.suite;
             envoye = true;
         }
+        if (pas && !fini) kill(pid, SIGCONT);
         double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-        if (ecoule > o.delai_max) {
+        if (ecoule > o.delai_max && !fini) {
             kill(pid, SIGKILL);
             res.erreur += "\n[essai: tue apres le delai]\n";
         }
@@ -302,8 +367,8 @@ Resultat lancer(const std::string& entree, const Options& o) {
     if (in_ouvert) close(in[1]);
     close(out[0]);
     close(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
+    if (!fini) waitpid(pid, &st, 0);
+    en_cours = -1;
     if (!groupe.empty()) rmdir(groupe.c_str());
     if (!groupe_pids.empty()) rmdir(groupe_pids.c_str());
     res.statut = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);

@@ -66,7 +66,23 @@ struct Options {
     std::vector<std::string> environnement;  // "NOM=valeur" added to the program's environment
     long limite_descripteurs = -1;      // RLIMIT_NOFILE, -1 none (the test's other descriptors closed)
     long cgroupe_processus = -1;        // run in a pids control group of this many tasks, -1 none
+    // The program run in slices of about a millisecond, held still (SIGSTOP)
+    // between them while quand is asked, agir done and the signal sent: a
+    // state that lasts a few milliseconds of the program's work is seen on
+    // a machine however fast, and the program is where quand saw it.
+    bool pas_a_pas = false;
 };
+
+// While quand is asked: the processor time the program has used so far, in
+// seconds (all its threads), 0 when it cannot be read.
+double temps_processeur();
+// The same for any process of the tests'.
+double temps_processeur(int pid);
+// Stops a process (SIGSTOP) and waits until every thread of it is stopped.
+void arreter(int pid);
+// While quand is asked: whether the program has a child process (a search
+// left to a child of its own).
+bool a_un_enfant();
 
 // A pids control group (version 1) allowing this many tasks (threads count),
 // for one run; empty when this machine cannot make one.

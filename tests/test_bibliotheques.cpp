@@ -184,6 +184,7 @@ TEST(Bibliotheques, CtrlCPendantUnComptage) {
     const std::string rang = std::to_string(rang_atteint(hi - 1001, hi));
     Options o;
     o.signal = SIGINT;
+    o.pas_a_pas = true;
     o.quand = [&](const std::string& d, const std::string&) { return lire(d + "/NN2.txt") == rang; };
     auto r = lancer("3 1 " + std::to_string(hi) + " 1 0", o);
     EXPECT_EQ(r.sortie, menu() + kDialogue + "\n" + menu());

@@ -5,7 +5,6 @@
 
 #include <NTL/ZZ.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -117,14 +116,18 @@ TEST(HorsDePortee, CtrlCPendantLesPreuves) {
         "3141592653589793238462643383279502884197169399375105820974944592307816406286208998628034825342117067982148"
         "086513282306647093844609550582231725359408128481117450284102701938521105559644622948954930381";
     ASSERT_EQ(pi.size(), 199u);
+    // The program goes in steps, held still between them; the signal is sent
+    // once it is past the question: it has used processor time since the
+    // prompt (a program waiting for its answer uses none).
     Options o;
     o.signal = SIGINT;
-    auto debut = std::chrono::steady_clock::time_point{};
+    o.pas_a_pas = true;
+    double a_l_invite = -1;
     o.quand = [&](const std::string&, const std::string& s) {
         if (s.size() < kN.size() || s.compare(s.size() - kN.size(), kN.size(), kN) != 0) return false;
-        auto t = std::chrono::steady_clock::now();
-        if (debut == std::chrono::steady_clock::time_point{}) debut = t;
-        return t - debut > std::chrono::milliseconds(200);
+        double t = temps_processeur();
+        if (a_l_invite < 0) a_l_invite = t;
+        return t - a_l_invite >= 0.05;
     };
     o.delai_max = 60;
     auto r = lancer("4 1 " + pi + " 0 0 0", o);

@@ -219,13 +219,14 @@ TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {
         SCOPED_TRACE(sig);
         Options o;
         o.signal = sig;
-        // Once the prompt is out the program reads N at once and starts;
-        // a little later it is surely factoring.
-        o.quand = [vu = std::chrono::steady_clock::time_point{}](const std::string&, const std::string& s) mutable {
+        // Sent once the prompt is out and the program is factoring: its
+        // child searches, or it has used processor time since the prompt (a
+        // program waiting for its answer uses none).
+        o.quand = [vu = -1.0](const std::string&, const std::string& s) mutable {
             if (s.find(kN) == std::string::npos) return false;
-            auto t = std::chrono::steady_clock::now();
-            if (vu == std::chrono::steady_clock::time_point{}) vu = t;
-            return t - vu > std::chrono::milliseconds(300);
+            double t = temps_processeur();
+            if (vu < 0) vu = t;
+            return a_un_enfant() || t - vu >= 0.05;
         };
         o.delai_max = 60;
         auto r = lancer("1 " + n + " 0", o);

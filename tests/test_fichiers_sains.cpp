@@ -141,6 +141,7 @@ TEST(FichiersSains, UnPeripheriqueALaPlaceDuCompteEnCoursDeCalcul) {
     bool monte = false;
     Options o;
     o.dossier = d;
+    o.pas_a_pas = true;
     o.geler_pendant_agir = true;
     o.quand = [](const std::string& dd, const std::string&) {
         auto c = lire(dd + "/NN2.txt");
@@ -192,6 +193,7 @@ TEST(FichiersSains, DisquePleinEnCoursDeRoute) {
     if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
     Options o;
     o.dossier = t.dossier;
+    o.pas_a_pas = true;
     o.quand = [](const std::string& d, const std::string&) {
         struct stat st;
         return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (2 << 20);
@@ -312,22 +314,31 @@ TEST(FichiersSains, LaMemoireDuGroupeDeControleCompte) {
 }
 
 TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
-    // Killed once the count has been written during the work: the count
-    // then says entries that are all on the disk.
+    // Killed once the count has been written during the work, the run then
+    // far from its end: the count says entries that are all on the disk.
+    // The program goes in steps, held still between them, so that the kill
+    // lands in the run however fast the machine is.
+    const long cible = 50000000;
     Options o;
     o.signal = SIGKILL;
-    // The input held open: a run that outpaces the test waits at its next
-    // question instead of ending.
+    o.pas_a_pas = true;
+    // The input held open: a run that outpaced the test would wait at its
+    // next question instead of ending.
     o.garder_entree = true;
-    o.quand = [](const std::string& d, const std::string&) {
+    long vu = -1;
+    o.quand = [&](const std::string& d, const std::string&) {
         auto c = lire(d + "/NN2.txt");
-        return c && *c != "2" && !c->empty();
+        if (!c || *c == "2" || c->empty()) return false;
+        vu = std::stol(*c);
+        return true;
     };
-    Resultat tue = lancer("2\n=50000000\n", o);
+    Resultat tue = lancer("2\n=" + std::to_string(cible) + "\n", o);
     ASSERT_EQ(tue.statut, 128 + SIGKILL);
     ASSERT_TRUE(tue.compte && tue.liste);
     long n = std::stol(*tue.compte);
+    EXPECT_EQ(n, vu);
     EXPECT_GT(n, 2);
+    EXPECT_LT(n, cible) << "the kill came once the run was over";
     EXPECT_EQ(tue.liste->substr(0, liste_de(n).size()), liste_de(n));
 
     Options suite;
@@ -339,19 +350,28 @@ TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
 }
 
 TEST(FichiersSains, SigtermApresUnPointDeRepriseLaisseDesFichiersDAccord) {
-    // SIGTERM once a checkpoint has been written, the next one often still
-    // reaching the disk: the program ends with the count saying exactly the
-    // entries of the list, all of them the first primes.
+    // SIGTERM once a checkpoint has been written, the run still far from its
+    // end and the next checkpoint often reaching the disk: the program ends
+    // with the count saying exactly the entries of the list, all of them the
+    // first primes, at least those the checkpoint had counted.
+    const long cible = 20000000;
     Options o;
     o.signal = SIGTERM;
+    o.pas_a_pas = true;
     o.garder_entree = true;
-    o.quand = [](const std::string& d, const std::string&) {
+    long vu = -1;
+    o.quand = [&](const std::string& d, const std::string&) {
         auto c = lire(d + "/NN2.txt");
-        return c && *c != "2" && !c->empty();
+        if (!c || *c == "2" || c->empty()) return false;
+        vu = std::stol(*c);
+        return true;
     };
-    Resultat r = lancer("2\n=20000000\n", o);
+    Resultat r = lancer("2\n=" + std::to_string(cible) + "\n", o);
     EXPECT_EQ(r.statut, 128 + SIGTERM);
-    EXPECT_GT(fichiers_coherents(r), 2);
+    EXPECT_GT(vu, 2);
+    EXPECT_LT(vu, cible) << "the signal came once the run was over";
+    EXPECT_GE(fichiers_coherents(r), vu);
+    EXPECT_LT(fichiers_coherents(r), cible);
 }
 
 TEST(FichiersSains, DeuxInstancesDansUnDossier) {
@@ -399,14 +419,21 @@ TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
     Resultat b;
     std::thread tb;
     bool vu_attendre = false;
+    // A goes in steps, held still between them, so that it is caught in its
+    // run however fast the machine is; its count, not yet that of the
+    // request, says so.
     Options oa;
     oa.dossier = d;
+    oa.pas_a_pas = true;
     oa.quand = [](const std::string& ici, const std::string&) {
         struct stat st;
         return ::stat((ici + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
     };
     oa.geler_pendant_agir = true;
+    bool en_plein_run = false;
     oa.agir = [&](const std::string&) {
+        auto c = lire(d + "/NN2.txt");
+        en_plein_run = c && !c->empty() && std::stol(*c) < 3000000;
         std::remove((d + "/NN2.txt").c_str());
         tb = std::thread([&] {
             Options ob;
@@ -418,12 +445,18 @@ TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
     Resultat a = lancer("2\n=3000000\n0\n0\n", oa);
     ASSERT_TRUE(tb.joinable());
     tb.join();
+    EXPECT_TRUE(en_plein_run);
     EXPECT_TRUE(vu_attendre);
     EXPECT_EQ(a.statut, 1);
     EXPECT_EQ(b.statut, 1);
     EXPECT_NE(a.sortie.find(entree_rang(3000000)), std::string::npos);
     EXPECT_NE(b.sortie.find(entree_rang(100)), std::string::npos);
-    EXPECT_LE(compte(b.erreur, "Attention : "), 1) << b.erreur;
+    // A takes the lock for each of its runs, so B may meet it again at its
+    // own run after its start: each wait is said, and nothing else.
+    int avis = compte(b.erreur, "Attention : ");
+    EXPECT_GE(avis, 1) << b.erreur;
+    EXPECT_EQ(compte(b.erreur, "Attention : fichier ./liste2.txt utilise par un autre programme, attente de sa fin.\n"), avis)
+        << b.erreur;
     EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 3000000);
 }
 

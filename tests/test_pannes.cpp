@@ -61,6 +61,7 @@ const std::string kDemandeLongue = "2\n50000000\n0\n0\n";
 TEST(Pannes, RunTueEnPleinCalculPuisRangsJustes) {
     Options o;
     o.signal = SIGKILL;
+    o.pas_a_pas = true;
     o.quand = liste_depasse(1000000);
     Resultat tue = lancer(kDemandeLongue, o);
     ASSERT_EQ(tue.statut, 128 + SIGKILL);
@@ -83,6 +84,7 @@ TEST(Pannes, RunTueEnPleinCalculPuisRangsJustes) {
 TEST(Pannes, CtrlCEnPleinCalculGardeLeTravailEtRevientAuMenu) {
     Options o;
     o.signal = SIGINT;
+    o.pas_a_pas = true;
     o.quand = liste_depasse(1000000);
     Resultat r = lancer(kDemandeLongue, o);
     EXPECT_EQ(r.statut, 1);  // the next answer, 0, ended the program at the menu
@@ -95,6 +97,7 @@ TEST(Pannes, CtrlCEnPleinCalculGardeLeTravailEtRevientAuMenu) {
 TEST(Pannes, SigtermEnPleinCalculFermeLeRunEtSortAvec143) {
     Options o;
     o.signal = SIGTERM;
+    o.pas_a_pas = true;
     o.quand = liste_depasse(1000000);
     Resultat r = lancer(kDemandeLongue, o);
     EXPECT_EQ(r.statut, 143);

@@ -104,20 +104,28 @@ TEST(Partage, LaListeRemplaceePendantUnCalcul) {
     // Replaced (as a fresh start recreates it) while A computes: nothing more
     // goes to the unlinked file and no count describes it; A's answer is
     // right, and its next request puts its primes in the new list.
+    // A goes in steps, held still between them, so that the files are
+    // replaced in its run however fast the machine is; its count, not yet
+    // that of the request, says the run was under way.
     Options a;
+    a.pas_a_pas = true;
     a.quand = [](const std::string& d, const std::string&) {
         struct stat st;
         return ::stat((d + "/liste2.txt").c_str(), &st) == 0 && st.st_size > (1 << 20);
     };
     a.geler_pendant_agir = true;
     std::optional<std::string> liste_vue, compte_vu;
+    bool en_plein_run = false;
     a.agir = [&](const std::string& d) {
+        auto c = lire(d + "/NN2.txt");
+        en_plein_run = c && !c->empty() && std::stol(*c) < 2000000;
         remplacer(d + "/liste2.txt", "2 3 ");
         remplacer(d + "/NN2.txt", "2");
     };
     a.garder_entree = true;
     a.suite = "=2000005\n0\n0\n";
     Resultat r = lancer("2\n=2000000\n", a);
+    EXPECT_TRUE(en_plein_run);
     EXPECT_EQ(r.statut, 1);
     EXPECT_NE(r.sortie.find(entree_rang(2000000)), std::string::npos);
     EXPECT_NE(r.sortie.find(entree_rang(2000005)), std::string::npos);

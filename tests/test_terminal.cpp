@@ -173,6 +173,34 @@ private:
     std::string dossier_, tmux_;
 };
 
+// Holds the program still in the midst of the request just typed for longer
+// than a request runs before its progress line shows, so that the line is
+// due as soon as the work goes on. The request is taken to be under way once
+// the program has used processor time since it was typed (one waiting for
+// its answer uses none); it goes in steps until then. False if its result,
+// fin on the screen, came first. pendant, if given, is done while it is held,
+// in place of the wait.
+bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const std::function<void()>& pendant = {}) {
+    pid_t pid = t.programme();
+    if (pid <= 0) return false;
+    const double avant = essai::temps_processeur(pid);
+    for (;;) {
+        essai::arreter(pid);
+        if (t.ecran().find(fin) != std::string::npos) {
+            ::kill(pid, SIGCONT);
+            return false;
+        }
+        if (essai::temps_processeur(pid) - avant >= 0.05) {
+            if (pendant) pendant();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            ::kill(pid, SIGCONT);
+            return true;
+        }
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 const char* kMenu = "Quel est votre choix ? :";
 const char* kN = "N ? :";
 const char* kEncore = "Nouvelle valeur de N ? Oui [1] , Non [0] :";
@@ -330,27 +358,127 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
 
 // Several answers on one line, and answers typed while the program works,
 // reach the questions that follow, in order.
-TEST_F(TerminalTest, ReponsesTapeesDAvance) {
-    // The count the same answers give through a pipe.
-    std::string reponses = "4\n3\n1\n400000\n1\n0\n0\n";
-    auto r = essai::lancer(reponses);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.sortie, m, std::regex("Il y a  [0-9]+  nombres  premiers")));
-    const std::string compte = m[0];
+// An answer found in the history by an incremental search (Ctrl-R) is
+// taken by the Enter that ends the search, as in shells; the next question,
+// or the line a refused answer gets and its question again, is then drawn
+// once.
+TEST_F(TerminalTest, RechercheDansLHistorique) {
+    struct Cas {
+        const char* cherche;   // typed after Ctrl-R
+        const char* question;  // the last line the Enter brings
+        const char* refus;     // the line a refused answer gets, or ""
+    };
+    const Cas cas[] = {
+        {"3", "Limite inferieure ? :", ""},
+        {"20", kMenu, "chiffre de 0 a 5 attendu"},
+    };
+    // The dialogue of a search between two bounds, its answers.
+    const std::pair<const char*, const char*> bornes[] = {
+        {"Limite inferieure ? :", "10"}, {"Limite superieure ? :", "20"}, {"Toute la liste : ?", "1"}};
+    auto dialogue = [&](Terminal& t) {
+        for (auto [question, reponse] : bornes) {
+            ASSERT_TRUE(t.attendre_question(question)) << t.tout();
+            t.ligne(reponse);
+        }
+    };
+    Terminal t(home_);
+    // The history: such a search.
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("3");
+    dialogue(t);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cherche);
+        ASSERT_TRUE(t.attendre_question(kMenu)) << t.tout();
+        std::size_t avant = occurrences(t.tout(), c.question);
+        t.touches({"C-r"});
+        t.taper(c.cherche);
+        t.touches({"Enter"});
+        ASSERT_TRUE(t.attendre([&](const std::string&) {
+            std::string e = t.tout();
+            return occurrences(e, c.question) > avant && derniere_ligne(e).ends_with(c.question);
+        }, 10)) << t.tout();
+        // A second prompt would come with some delay: a moment to show it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string e = sans_blancs_a_droite(t.tout());
+        EXPECT_EQ(occurrences(e, c.question), avant + 1) << e;
+        // Above the question, the last line that holds anything: not the
+        // question again, and the refusal's line where there is one.
+        std::size_t p = e.rfind('\n');
+        ASSERT_NE(p, std::string::npos);
+        std::string au_dessus = derniere_ligne(e.substr(0, p));
+        EXPECT_FALSE(au_dessus.ends_with(c.question)) << e;
+        if (*c.refus) {
+            EXPECT_EQ(au_dessus, c.refus) << e;
+        }
+        if (std::string(c.question) != kMenu) dialogue(t);
+    }
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(t.modes(), "icanon echo");
+}
 
+TEST_F(TerminalTest, ReponsesTapeesDAvance) {
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1 2");
     ASSERT_TRUE(t.attendre_texte("2  est un nombre premier."));
     ASSERT_TRUE(t.attendre_question(kEncore));
     t.ligne("0");
-    ASSERT_TRUE(t.attendre_question(kMenu));
-    // Everything at once: the last answers come while the search runs.
-    for (std::size_t p = 0, q; (q = reponses.find('\n', p)) != std::string::npos; p = q + 1)
-        t.ligne(reponses.substr(p, q - p));
-    EXPECT_EQ(t.statut(), 1);
-    EXPECT_NE(t.ecran().find(compte), std::string::npos) << t.ecran();
+    // The last answers typed while the search runs, the program held still
+    // in its midst: the range grows until it is caught there.
+    bool pris = false;
+    for (long b = 4000000; !pris && b < (1L << 60); b *= 4) {
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        const std::vector<std::string> avant = {"4", "3", "1", std::to_string(b), "1"};
+        for (const std::string& r : avant) t.ligne(r);
+        pris = retenir_en_plein_travail(t, "Il y a  ", [&] {
+            t.ligne("0");
+            t.ligne("0");
+            // Shown by the terminal as they are typed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        if (!pris) {
+            ASSERT_TRUE(t.attendre_question(kMenu));
+            ASSERT_TRUE(t.attendre_texte("Il y a  "));
+            t.ligne("0");
+            continue;
+        }
+        EXPECT_EQ(t.statut(), 1);
+        // The count the same answers give through a pipe.
+        std::string reponses;
+        for (const std::string& r : avant) reponses += r + "\n";
+        auto r = essai::lancer(reponses + "0\n0\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.sortie, m, std::regex("Il y a  [0-9]+  nombres  premiers")));
+        EXPECT_NE(t.tout().find(m[0]), std::string::npos) << t.tout();
+    }
+    EXPECT_TRUE(pris) << "no search long enough to type the answers during it";
     EXPECT_EQ(t.modes(), "icanon echo");
+}
+
+// A resumption heard while nothing took the terminal (the program stopped
+// and resumed without a shell taking it back, or the signal handled late by
+// another thread, after the next question was drawn) leaves the question as
+// it is drawn: it is not drawn a second time, and the line goes on.
+TEST_F(TerminalTest, RepriseSansChangementDeLEcran) {
+    Terminal t(home_);
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.taper("1");
+    ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 1"); }));
+    pid_t pid = t.programme();
+    ASSERT_GT(pid, 0);
+    for (bool arret : {false, true}) {
+        SCOPED_TRACE(arret);
+        if (arret) essai::arreter(pid);
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(occurrences(t.tout(), kMenu), 1u) << t.tout();
+    }
+    t.touches({"Enter"});
+    ASSERT_TRUE(t.attendre_question(kN)) << t.tout();
+    t.touches({"C-d"});
+    EXPECT_EQ(t.statut(), 1);
+    EXPECT_EQ(occurrences(t.tout(), kN), 1u) << t.tout();
 }
 
 // Typed at a terminal with the output going to a file, the answers are read
@@ -465,14 +593,16 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         EXPECT_TRUE(t.attendre_texte("Il y a  "));
         EXPECT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).find(kMenu) != std::string::npos; }));
     };
-    // The search must run for more than a second: its range grows until it
-    // does, whatever the speed of the machine and of the search.
+    // The search is held still in its midst for longer than the line waits,
+    // and must then go on long enough for the line to be seen: its range
+    // grows until it does, with no ceiling, whatever the speed of the machine.
     std::string borne;
     std::string vu;
-    for (long b = 2000000; b <= 2048000000 && vu.empty(); b *= 4) {
+    for (long b = 256000000; vu.empty() && b < (1L << 60); b *= 4) {
         borne = std::to_string(b);
         Terminal t(home_);
         session(t, borne, [&] {
+            if (!retenir_en_plein_travail(t, "Il y a  ")) return;
             t.attendre([&](const std::string& e) {
                 std::smatch m;
                 std::string d = derniere_ligne(e);
@@ -883,7 +1013,7 @@ TEST_F(TerminalTest, HistoriqueLongLuParSaFin) {
 // leaving no piece of it on the screen.
 TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
     std::string vu, redessinee;
-    for (long b = 2000000; b <= 32768000000L && redessinee.empty(); b *= 4) {
+    for (long b = 256000000; redessinee.empty() && b < (1L << 60); b *= 4) {
         Terminal t(home_);
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.ligne("4");
@@ -895,6 +1025,7 @@ TEST_F(TerminalTest, LigneDeProgresDansUneFenetreRetrecie) {
         t.ligne(std::to_string(b));
         ASSERT_TRUE(t.attendre_question("Toute la liste : ?"));
         t.ligne("1");
+        if (!retenir_en_plein_travail(t, "Il y a  ")) continue;
         t.attendre([&](const std::string& e) {
             std::string d = derniere_ligne(e);
             if (d.starts_with("nombre : ") && d.size() > 40) vu = d;

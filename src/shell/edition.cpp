@@ -12,10 +12,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
+#include <exception>
 
 #include "progres.h"
 #include "signaux.h"
@@ -90,8 +93,27 @@ volatile std::sig_atomic_t saut_fait = 0;  // the suspension left the line being
 // thread's wait for a key wherever it stands.
 int reveil[2] = {-1, -1};
 
+// Whether the terminal is in the mode the program set: nothing took it while
+// the program was stopped (a shell's job control gives the terminal its own
+// mode and writes on it), so the screen is as the program left it.
+bool mode_intact() {
+    termios t{};
+    if (::tcgetattr(0, &t) != 0) return false;
+    return t.c_iflag == mode_pris.c_iflag && t.c_oflag == mode_pris.c_oflag && t.c_cflag == mode_pris.c_cflag &&
+           t.c_lflag == mode_pris.c_lflag && std::memcmp(t.c_cc, mode_pris.c_cc, sizeof t.c_cc) == 0;
+}
+
 void reprendre(int) {
     int e = errno;
+    // The line being typed is drawn again only where the screen may have
+    // changed: a resumption the handler hears of late (another thread took
+    // the signal) would otherwise draw again a question just drawn.
+    if (pris && mode_intact()) {
+        taille_changee = 1;
+        reveiller_attente();
+        errno = e;
+        return;
+    }
     if (pris) ::tcsetattr(0, TCSADRAIN, &mode_pris);
     a_redessiner = 1;
     taille_changee = 1;
@@ -280,6 +302,62 @@ void reecrire_historique() {
     a_refaire = false;
 }
 
+// Keys reach the editor through lire_touche, called only when the editor
+// holds none of its own: the key that ends an incremental search (Ctrl-R) is
+// given back to the editor and acted on at once, with no key to wait for.
+// The wait is that of every question, signals included; the redraw after a
+// resumption and a change of size are done there, between two keys. What
+// the editor cannot go on from (Ctrl-C, the terminal gone) gives it no key
+// and is left to lire_ligne.
+std::exception_ptr abandon;  // Ctrl-C during the wait
+bool terminal_parti = false;
+
+int lire_touche(EditLine*, wchar_t* c) {
+    char octets[MB_LEN_MAX];
+    std::size_t n = 0;
+    for (;;) {
+        try {
+            attendre_entree(true);
+        } catch (const Abandon&) {
+            abandon = std::current_exception();
+            return -1;
+        }
+        if (a_redessiner) {
+            redessiner();
+            continue;
+        }
+        if (taille_changee) {
+            taille_changee = 0;
+            el_resize(el);
+        }
+        // Standard input can be read yet holds nothing: the terminal is
+        // gone. A terminal in the editor's mode is readable only with a key
+        // in it.
+        if (en_attente() == 0) {
+            terminal_parti = true;
+            return -1;
+        }
+        ssize_t r = ::read(0, octets + n, 1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            terminal_parti = true;
+            return -1;
+        }
+        ++n;
+        // One character, of one or more bytes in the locale's encoding;
+        // bytes that make none are dropped, as the editor's own reader does.
+        std::mbstate_t etat{};
+        std::size_t k = std::mbrtowc(c, octets, n, &etat);
+        if (k == static_cast<std::size_t>(-2) && n < sizeof octets) continue;
+        if (k == static_cast<std::size_t>(-1) || k == static_cast<std::size_t>(-2)) {
+            n = 0;
+            continue;
+        }
+        if (k == 0) *c = L'\0';
+        return 1;
+    }
+}
+
 void preparer() {
     el = el_init("premiers", stdin, stdout, stderr);
     if (!el) return;
@@ -288,6 +366,7 @@ void preparer() {
     // wait for a key and the reader acts on it.
     el_set(el, EL_SIGNAL, 0);
     el_set(el, EL_PROMPT, donner_invite);
+    el_set(el, EL_GETCFN, lire_touche);
     // Home and End as the usual terminals send them, whatever the terminal
     // description says.
     for (const char* k : {"\033[H", "\033OH", "\033[1~", "\033[7~"})
@@ -412,30 +491,21 @@ bool lire_ligne(const std::string& invite, std::string& ligne) {
     saut_fait = 0;
     a_redessiner = 0;
     for (;;) {
-        try {
-            attendre_entree(true);
-        } catch (const Abandon&) {
+        int n = 0;
+        abandon = nullptr;
+        terminal_parti = false;
+        const char* s = el_gets(el, &n);
+        if (abandon) {
             // Ctrl-C: the line is abandoned, shown as the terminal shows it.
             rendre_terminal(true);
-            throw;
+            std::exception_ptr e = abandon;
+            abandon = nullptr;
+            std::rethrow_exception(e);
         }
-        if (a_redessiner) {
-            redessiner();
-            continue;
-        }
-        if (taille_changee) {
-            taille_changee = 0;
-            el_resize(el);
-        }
-        // Standard input can be read yet holds nothing: the terminal is
-        // gone. A terminal in the editor's mode is readable only with a key
-        // in it.
-        if (en_attente() == 0) {
+        if (terminal_parti) {
             rendre_terminal();
             return false;
         }
-        int n = 0;
-        const char* s = el_gets(el, &n);
         if (fin_tapee) {
             // Ctrl-D on an empty line.
             fin_tapee = false;
