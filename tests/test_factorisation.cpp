@@ -63,6 +63,14 @@ Produit produit(std::vector<std::pair<ZZ, long>> f) {
     return {f};
 }
 
+// Beyond 100 digits, where only the number field sieve would end for sure,
+// the runs here go without it (PREMIERS_CADO_NFS naming no script), as on a
+// machine where it is not installed, and get this notice.
+const std::string kSansCado = "PREMIERS_CADO_NFS=/nonexistent/cado-nfs.py";
+const std::string kAvisSansCado =
+    "Attention : au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
+    "installe : les courbes elliptiques cherchent un facteur sans fin assuree.\n";
+
 }  // namespace
 
 TEST(HorsTable, LaLigneDeLaDivisionSansEtendreLaTable) {
@@ -218,6 +226,7 @@ TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
         Options o;
+        o.environnement = {kSansCado};
         o.signal = sig;
         // Sent once the prompt is out and the program is factoring: its
         // child searches, or it has used processor time since the prompt (a
@@ -237,7 +246,8 @@ TEST(HorsTable, CtrlCPendantUneFactorisationSansIssue) {
             EXPECT_EQ(r.sortie, menu() + kBandeau + kN);
             EXPECT_EQ(r.statut, 128 + SIGTERM);
         }
-        EXPECT_EQ(r.erreur, "");
+        // The notice, unless the signal came before the search.
+        EXPECT_TRUE(r.erreur == "" || r.erreur == kAvisSansCado) << r.erreur;
         EXPECT_EQ(r.liste, "2 3 ");
         EXPECT_EQ(r.compte, "2");
     }
@@ -258,11 +268,18 @@ TEST(Courbes, UnFacteurQueSeulesLesCourbesTrouvent) {
         ns.push_back(dec(c.n()));
         lignes.push_back(c.ligne());
     }
-    auto r = lancer(reponses(ns));
+    Options o;
+    o.environnement = {kSansCado};
+    auto r = lancer(reponses(ns), o);
     EXPECT_EQ(r.sortie, attendu(lignes));
     EXPECT_EQ(r.statut, 1);
-    EXPECT_EQ(compter(r.erreur, "Attention : "), static_cast<long>(cas.size())) << r.erreur;
-    EXPECT_EQ(compter(r.erreur, "\n"), static_cast<long>(cas.size()));
+    // One notice of the table for each number, and before the curves the
+    // one of the missing sieve for each part of more than 100 digits they
+    // search (one or two for each number, as the factors come out).
+    EXPECT_EQ(compter(r.erreur, "Attention : la division par la table"), static_cast<long>(cas.size())) << r.erreur;
+    long sans = compter(r.erreur, kAvisSansCado);
+    EXPECT_GE(sans, static_cast<long>(cas.size())) << r.erreur;
+    EXPECT_EQ(compter(r.erreur, "\n"), static_cast<long>(cas.size()) + sans) << r.erreur;
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
 }
@@ -290,7 +307,7 @@ TEST(Courbes, CtrlCPendantLesCourbes) {
         SCOPED_TRACE(sig);
         std::string tmp = dossier_temporaire();
         Options o;
-        o.environnement = {"TMPDIR=" + tmp};
+        o.environnement = {"TMPDIR=" + tmp, kSansCado};
         o.signal = sig;
         bool dossier_vu = false;
         // The child works in a folder of its own under TMPDIR: once it is
@@ -311,7 +328,8 @@ TEST(Courbes, CtrlCPendantLesCourbes) {
             EXPECT_EQ(r.sortie, menu() + kBandeau + kN);
             EXPECT_EQ(r.statut, 128 + SIGTERM);
         }
-        EXPECT_EQ(r.erreur, "");
+        // Out before the child started.
+        EXPECT_EQ(r.erreur, kAvisSansCado);
         EXPECT_EQ(r.liste, "2 3 ");
         EXPECT_EQ(r.compte, "2");
         std::error_code ec;

@@ -455,7 +455,10 @@ TEST(FichiersSains, UneCreationAttendLeRunDUnAutre) {
     // own run after its start: each wait is said, and nothing else.
     int avis = compte(b.erreur, "Attention : ");
     EXPECT_GE(avis, 1) << b.erreur;
-    EXPECT_EQ(compte(b.erreur, "Attention : fichier ./liste2.txt utilise par un autre programme, attente de sa fin.\n"), avis)
+    EXPECT_EQ(compte(b.erreur,
+                     "Attention : fichier ./liste2.txt utilise par un autre programme, attente de la fin de sa demande "
+                     "en cours.\n"),
+              avis)
         << b.erreur;
     EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 3000000);
 }

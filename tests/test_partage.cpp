@@ -157,7 +157,7 @@ TEST(Partage, CinqInstancesDemarreesEnsemble) {
         for (int k = 0; k < 5; ++k) {
             EXPECT_EQ(r[k].statut, 1);
             EXPECT_NE(r[k].sortie.find(entree_rang(20000 + 1000 * k)), std::string::npos);
-            EXPECT_EQ(compte(r[k].erreur, "Attention : "), compte(r[k].erreur, "attente de sa fin")) << r[k].erreur;
+            EXPECT_EQ(compte(r[k].erreur, "Attention : "), compte(r[k].erreur, "attente de la fin de sa demande en cours")) << r[k].erreur;
         }
         EXPECT_EQ(fichiers_coherents(lire(d + "/liste2.txt"), lire(d + "/NN2.txt")), 24000);
         EXPECT_TRUE(autres_fichiers(d).empty());

@@ -16,162 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "nfs.h"
 #include "pilote.h"
+#include "terminal.h"
 
 namespace {
 
 using essai::dossier_temporaire;
 
-std::string sortie_de(const std::string& commande) {
-    std::string s;
-    FILE* f = ::popen(commande.c_str(), "r");
-    if (!f) return s;
-    char b[4096];
-    std::size_t n;
-    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-    ::pclose(f);
-    return s;
-}
-
-std::string cite(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-bool tmux_present() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-std::string sans_blancs_a_droite(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
-    return s;
-}
-
-// The last line of the screen that holds anything.
-std::string derniere_ligne(const std::string& ecran) {
-    std::string e = sans_blancs_a_droite(ecran);
-    std::size_t p = e.rfind('\n');
-    return p == std::string::npos ? e : e.substr(p + 1);
-}
-
-// The program in a pane of its own tmux server, started in a fresh folder
-// with HOME set to home. Once it ends, the pane shows "STATUT=" and its exit
-// status, then whether the terminal is back in its line mode with echo.
-// The child of a process, -1 when it has none.
-pid_t enfant(pid_t parent) {
-    for (auto& d : std::filesystem::directory_iterator("/proc")) {
-        auto stat = essai::lire(d.path().string() + "/stat");
-        if (!stat) continue;
-        std::size_t q = stat->rfind(')');
-        if (q == std::string::npos) continue;
-        char etat;
-        long pp;
-        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
-            return static_cast<pid_t>(std::stol(d.path().filename().string()));
-    }
-    return -1;
-}
-
-class Terminal {
-public:
-    // avant is put before the program on its command line ("cat |" makes
-    // its standard input a pipe), redirection after it.
-    explicit Terminal(const std::string& home, const std::string& redirection = "", const std::string& avant = "")
-        : dossier_(dossier_temporaire()) {
-        tmux_ = "tmux -f /dev/null -S " + cite(dossier_temporaire() + "/s");
-        std::string programme = "cd " + cite(dossier_) + " && export HOME=" + cite(home) + " && " + avant + " " +
-                                cite(PREMIERS_EXE) + " " + redirection +
-                                "; echo STATUT=$?; echo MODES: $(stty -a | tr ' ;' '\\n\\n' | grep -x -- "
-                                "'-\\?icanon\\|-\\?echo'); exec sleep 600";
-        std::system((tmux_ + " new-session -d -x 200 -y 60 " + cite(programme)).c_str());
-    }
-    ~Terminal() {
-        // Under the sanitizers, a program still running is ended here, not
-        // by the hang-up of its terminal: the leak check at its exit stops
-        // every thread, and the SIGCONT that follows the hang-up cancels that
-        // stop, leaving the program waiting for ever.
-        if (essai::kAssaini) {
-            pid_t p = programme();
-            if (p > 0) ::kill(p, SIGKILL);
-        }
-        std::system((tmux_ + " kill-server 2>/dev/null").c_str());
-    }
-
-    const std::string& dossier() const { return dossier_; }
-
-    // Keys by their tmux names ("Enter", "Up", "C-a"...).
-    void touches(const std::vector<std::string>& k) {
-        std::string c = tmux_ + " send-keys";
-        for (auto& x : k) c += " " + cite(x);
-        std::system(c.c_str());
-    }
-    // The program's process id, -1 before it starts or after its end.
-    pid_t programme() {
-        std::string p = sortie_de(tmux_ + " display-message -p '#{pane_pid}'");
-        if (p.empty()) return -1;
-        // The shell's child.
-        return enfant(static_cast<pid_t>(std::stol(p)));
-    }
-
-    // The window's width, as when the user narrows or widens it.
-    void largeur(int colonnes) {
-        std::system((tmux_ + " resize-window -x " + std::to_string(colonnes)).c_str());
-    }
-
-    // Characters typed as they stand.
-    void taper(const std::string& s) { std::system((tmux_ + " send-keys -l -- " + cite(s)).c_str()); }
-    void ligne(const std::string& s) {
-        taper(s);
-        touches({"Enter"});
-    }
-
-    std::string ecran() { return sortie_de(tmux_ + " capture-pane -p"); }
-    // The whole screen with the lines scrolled out of it.
-    std::string tout() { return sortie_de(tmux_ + " capture-pane -p -S -"); }
-
-    // Waits until the screen satisfies f; false after the delay.
-    bool attendre(const std::function<bool(const std::string&)>& f, double secondes = 60) {
-        auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
-        while (std::chrono::steady_clock::now() < fin) {
-            if (f(ecran())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    bool attendre_texte(const std::string& t) {
-        return attendre([&](const std::string& e) { return e.find(t) != std::string::npos; });
-    }
-    // Waits for the question whose last line is invite, the answer still to
-    // be typed.
-    bool attendre_question(const std::string& invite) {
-        return attendre([&](const std::string& e) {
-            std::string d = derniere_ligne(e);
-            return d.size() >= invite.size() && d.compare(d.size() - invite.size(), invite.size(), invite) == 0;
-        });
-    }
-
-    // The exit status, once the program has ended (-1 if it does not).
-    int statut() {
-        std::string e;
-        if (!attendre([&](const std::string& x) {
-                e = x;
-                return x.find("MODES:") != std::string::npos;
-            }))
-            return -1;
-        std::smatch m;
-        if (!std::regex_search(e, m, std::regex("STATUT=([0-9]+)"))) return -1;
-        return std::stoi(m[1]);
-    }
-    // The terminal's modes after the end, "icanon echo" when given back.
-    std::string modes() {
-        std::smatch m;
-        std::string e = ecran();
-        if (!std::regex_search(e, m, std::regex("MODES: ?([^\n]*)"))) return "";
-        return sans_blancs_a_droite(m[1]);
-    }
-
-private:
-    std::string dossier_, tmux_;
-};
+// The tmux driver: the pane, its keys, its screen and the program in it.
+using namespace ecran;
 
 // Holds the program still in the midst of the request just typed for longer
 // than a request runs before its progress line shows, so that the line is
@@ -352,7 +206,7 @@ TEST_F(TerminalTest, MemeEcranQueSansEditeur) {
     std::string refus = "chiffre de 0 a 5 attendu\n";
     EXPECT_GE(occurrences(a, refus), 2u) << a;
     EXPECT_EQ(occurrences(b, "attendu"), 0u) << b;
-    a = std::regex_replace(a, std::regex("[^\n]*\\battendue?\\b[^\n]*\n"), "");
+    a = std::regex_replace(a, std::regex("[^\n]*\\battendue?\\b[^\n]*\n|\ndemande terminee en [^\n]*\n"), "");
     EXPECT_TRUE(a == b) << "with the editor:\n" << a << "\nwithout:\n" << b;
 }
 
@@ -577,7 +431,7 @@ TEST_F(TerminalTest, FinAuDebutDUneLigne) {
 // session with standard error elsewhere, where nothing at all is drawn.
 TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
     // The search's own measure, then its pace or the table's growth.
-    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|table : [0-9]+)");
+    const std::regex progres("nombre : [0-9]+ / [0-9]+ \\([0-9]+,[0-9] %\\), ([0-9]+ /s|[0-9]+ nombres premiers connus)");
     auto session = [](Terminal& t, const std::string& borne, const std::function<void()>& pendant) {
         EXPECT_TRUE(t.attendre_question(kMenu));
         t.ligne("4");
@@ -628,15 +482,18 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
         if (vu.empty()) continue;
         EXPECT_NE(vu.find("/ " + borne + " ("), std::string::npos) << vu;
         ASSERT_TRUE(t.attendre([](const std::string& e) { return derniere_ligne(e).ends_with(std::string(kMenu) + " 32"); }));
-        std::string avec = t.ecran();
+        std::string avec = t.tout();  // the time line scrolls the screen by one row
         EXPECT_EQ(avec.find("nombre : "), std::string::npos) << avec;
         avec = sans_blancs_a_droite(avec);
         avec.resize(avec.size() - 3);  // the answer typed ahead
+        // The time the search took, on standard error too, on a line of its
+        // own after the result.
+        avec = std::regex_replace(avec, std::regex("\ndemande terminee en [^\n]*\n"), "");
 
         const std::string erreurs = dossier_temporaire() + "/erreurs";
         Terminal sans(home_, "2>" + erreurs);
         session(sans, borne, [] {});
-        EXPECT_EQ(avec, sans_blancs_a_droite(sans.ecran()));
+        EXPECT_EQ(avec, sans_blancs_a_droite(sans.tout()));
         EXPECT_EQ(essai::lire(erreurs), std::string());
     }
     EXPECT_FALSE(vu.empty()) << "no progress line up to the bound " << borne;
@@ -648,7 +505,7 @@ TEST_F(TerminalTest, LigneDeProgresPuisEcranIntact) {
 // enough to show it.
 TEST_F(TerminalTest, LigneDAttentePendantUneFactorisation) {
     // Beyond 172 bits the line also names the search under way.
-    const std::regex attente("factorisation[^:]* : [0-9]+ s");
+    const std::regex attente("factorisation[^:]* : [0-9]+ s(, .*)?");
     std::string vu;
     for (const char* n : {"30000000000000000000000000096400000000000000000000000002233",
                           "300000000000000000000000000000161900000000000000000000000000007301"}) {
@@ -682,7 +539,7 @@ TEST_F(TerminalTest, LaLigneNommeLeNiveauDesCourbes) {
     const std::string n =
         "33354593312090361273449770689979013930172914658333705265495445913650932047062838254024568038440991"
         "84455333581382320725158622282640949713298189833043415009";
-    const std::regex niveau("factorisation, courbes elliptiques \\(facteurs de ([0-9]+) chiffres\\) : [0-9]+ s");
+    const std::regex niveau("factorisation, courbes elliptiques \\(facteurs de ([0-9]+) chiffres\\) : [0-9]+ s(, .*)?");
     Terminal t(home_);
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1");
@@ -701,6 +558,27 @@ TEST_F(TerminalTest, LaLigneNommeLeNiveauDesCourbes) {
         << t.ecran();
     // One of the schedule's levels: 15, 20, 25... digits.
     EXPECT_TRUE(chiffres >= 15 && chiffres % 5 == 0) << chiffres;
+    t.touches({"C-c"});
+    ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
+    t.ligne("0");
+    EXPECT_EQ(t.statut(), 1);
+}
+
+// Once the curves found nothing, the number field sieve (forced here from 55
+// digits on): the line names its stage and the share of the relations the
+// sieving has; Ctrl-C brings the menu back.
+TEST_F(TerminalTest, LaLigneNommeLEtapeDuCribleAlgebrique) {
+    if (premiers::chemin_cado().empty()) GTEST_SKIP() << "CADO-NFS is not installed here";
+    // A prime of 29 digits times one of 30 (from gp's nextprime).
+    const std::string n = "4880184164885489502030815497317751829560044179272202055053";
+    const std::regex criblage("crible algebrique, criblage [0-9]+ %(, encore [0-9hminj ]+ environ)? : [0-9]+ s(, .*)?");
+    Terminal t(home_, "", "PREMIERS_NFS_CHIFFRES=55");
+    ASSERT_TRUE(t.attendre_question(kMenu));
+    t.ligne("1");
+    ASSERT_TRUE(t.attendre_question(kN));
+    t.ligne(n);
+    ASSERT_TRUE(t.attendre([&](const std::string& e) { return std::regex_match(derniere_ligne(e), criblage); }, 600))
+        << t.ecran();
     t.touches({"C-c"});
     ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
     t.ligne("0");
@@ -743,6 +621,7 @@ const Refus kRefus[] = {
     {"[0]  ? :", "*", ""},
     {kMenu, "1", ""},
     {"Rang du nombre ? :", "9", "entier de 1 a 3 attendu"},
+    {"Rang du nombre ? :", "0", "entier de 1 a 3 attendu"},  // the reader's refusal names the same range
     {"Rang du nombre ? :", "3", ""},
     {kMenu, "0", ""},
     {"[0]  ? :", "0", ""},

@@ -90,8 +90,11 @@ public:
     // writes its relations to the current directory), removed at its end;
     // where none can be made, the child runs without one (dans_dossier()
     // false in it). With muet, the child's standard error goes nowhere: the
-    // libraries' complaints there are not the program's.
-    bool lancer(std::function<void()> travail, bool dossier = false, bool muet = false);
+    // libraries' complaints there are not the program's. With groupe, the
+    // child leads a process group of its own, and every process started
+    // under it (a program it runs, that program's own children) is killed
+    // with it.
+    bool lancer(std::function<void()> travail, bool dossier = false, bool muet = false, bool groupe = false);
     bool actif() const { return pid_ > 0; }
 
     // Waits for the child's end; its published text in resultat. False when
@@ -105,7 +108,9 @@ public:
 
 private:
     void liberer();
+    void tuer_groupe();
     pid_t pid_ = -1;
+    bool groupe_ = false;
     void* partage_ = nullptr;
     std::string dossier_;
     int verrou_ = -1;
@@ -117,9 +122,18 @@ private:
 // In a child: whether it works in a folder of its own.
 bool dans_dossier();
 
+// In a child started with groupe: runs the program argv[0] (a path) with its
+// arguments in a process of the child's group, standard input from
+// /dev/null, standard output and error into the files sortie and erreurs
+// (created or emptied), and waits for its end, calling surveiller about
+// every tenth of a second meanwhile. Its exit status; -1 when it could not
+// be started or did not exit of itself.
+int executer(const std::vector<std::string>& argv, const std::string& sortie, const std::string& erreurs,
+             const std::function<void()>& surveiller);
+
 // Runs travail in a child and waits for it, as Enfant does; false when no
 // child could be started (lance then false) or it gave no result.
 bool en_enfant(const std::function<void()>& travail, std::string& resultat, const char* quoi,
-               bool dossier = false, bool* lance = nullptr, double delai = 0);
+               bool dossier = false, bool* lance = nullptr, double delai = 0, bool groupe = false);
 
 }  // namespace premiers

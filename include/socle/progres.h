@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <string>
 
 namespace premiers {
 
@@ -78,10 +79,28 @@ inline void progres_table(std::int64_t rang_tenu) {
 // says what is awaited and how long the request has run. Called at every
 // look while waiting; the next measure reported takes the line back.
 void progres_attente(const char* quoi);
+// The words that say how far such a wait is (the curves run and the time
+// their level is expected to take), asked for at each drawing; nullptr for
+// none. The feature sets it for the time of its wait.
+void progres_details(std::string (*f)());
 
 // The reader has just taken a line typed at the terminal: the cursor is at the
 // start of a fresh line, and the request it answers begins now.
 void progres_depart();
+// The list file, whose size the line shows while a request makes it grow.
+void progres_liste(const char* chemin);
+// The request typed last has ended: a question is about to be asked, or the
+// main menu written. When it took more than a second, one line on standard
+// error says how long, for example "demande terminee en 2,4 s", after the
+// output written so far. Only where the line may be drawn, at a terminal.
+void progres_fin_de_demande();
+// Ctrl-C has stopped the request typed last, which then ends: how long it ran
+// and, when the line was on the screen, what it said, for example
+// "apres 3,2 s (nombre : 10159121407 / 12000000000, 7,6 %)". Empty when no
+// request typed at the terminal was under way (a question was waiting).
+std::string progres_interrompu();
+// A length of time as the lines say it: "2,4 s", "3 min 05 s", "1 h 02 min".
+std::string duree(double secondes);
 // Before a notice on standard error: the line is erased, and drawn again
 // later below the notice.
 void progres_effacer();

@@ -47,6 +47,11 @@ Releve& reprendre(const std::string& n);
 // gone). A factor of n has no factor the curves on n would have found, so
 // what they did counts for each part of it too.
 void retenir(const std::string& n);
+// Parent side, while the child runs: the curves done at the level being
+// searched against the level's expected count, and the time the rest of them
+// should take at the pace measured since the level began, for example
+// "120 / 513 courbes, niveau fini dans environ 40 s"; empty before the curves.
+std::string courbes_en_cours();
 void transmettre(const std::string& n, const std::string& partie);
 
 // Curves on n, on every thread that calls chercher, level after level, each
@@ -66,6 +71,9 @@ public:
     std::string chercher(bool sans_fin = false);
     // The sieve starts beside the curves (the progress line says so).
     void annoncer_crible();
+    // The progress line's words, given whole (the number field sieve's
+    // stages once the curves are done).
+    void annoncer_mots(const std::string& mots);
 
 private:
     struct Etat;

@@ -6,6 +6,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -87,6 +88,40 @@ Releve& reprendre(const std::string& n) {
     return r;
 }
 
+std::string courbes_en_cours() {
+    // Where the level's count stood when the level was first seen: the pace
+    // is measured from there.
+    using horloge = std::chrono::steady_clock;
+    static int niveau = -1;
+    static unsigned long depart = 0;
+    static horloge::time_point t_depart;
+    Releve& r = partage();
+    int c = r.palier.load();
+    std::size_t i = 0;
+    while (i < kNiveaux && kPaliers[i].chiffres != c) ++i;
+    if (i == kNiveaux) {
+        niveau = -1;
+        return "";
+    }
+    unsigned long faites = r.faites[i].load(), attendues = kPaliers[i].courbes;
+    horloge::time_point maintenant = horloge::now();
+    if (niveau != static_cast<int>(i) || faites < depart) {
+        niveau = static_cast<int>(i);
+        depart = faites;
+        t_depart = maintenant;
+    }
+    if (faites >= attendues) return std::to_string(faites) + " courbes";
+    std::string s = std::to_string(faites) + " / " + std::to_string(attendues) + " courbes";
+    double secondes = std::chrono::duration<double>(maintenant - t_depart).count();
+    if (faites > depart && secondes >= 2) {
+        double reste = static_cast<double>(attendues - faites) * secondes / static_cast<double>(faites - depart);
+        long t = std::lround(reste);
+        s += ", niveau fini dans environ " +
+             (t < 60 ? std::to_string(t) + " s" : t < 3600 ? std::to_string(t / 60) + " min" : std::to_string(t / 3600) + " h");
+    }
+    return s;
+}
+
 void retenir(const std::string& n) {
     Releve& r = partage();
     if (faits().size() >= kRetenus && !faits().count(n)) faits().clear();
@@ -140,6 +175,12 @@ Recherche::~Recherche() {
 void Recherche::annoncer_crible() {
     e_->r->crible = true;
     if (e_->r->palier > 0) annoncer(*e_->r);
+}
+
+void Recherche::annoncer_mots(const std::string& mots) {
+    // The curves are done: no level of theirs is shown beside these words.
+    e_->r->palier = 0;
+    ecrire_attente(*e_->r, mots);
 }
 
 std::string Recherche::chercher(bool sans_fin) {

@@ -18,9 +18,12 @@
 #include <string>
 #include <thread>
 
+#include "avis.h"
 #include "bibliotheques.h"
 #include "courbes.h"
 #include "lanceur.h"
+#include "nfs.h"
+#include "progres.h"
 #include "tableau.h"
 
 namespace premiers {
@@ -80,19 +83,40 @@ constexpr long kCribleMax = 100;
 // below 172 bits, the sieve on most cores, the curves going on to the next
 // levels on a quarter of them, PARI on the main thread giving way to the
 // others. Beyond kCribleMax digits the curves never stop.
+// From seuil_nfs() digits on, where CADO-NFS is installed, its number field
+// sieve takes over from the curves on every thread instead (at any size);
+// should it fail, the ways above go on as without it.
 void course_courbes(const std::string& n) {
     // A power: its root, which the curves would not see sooner than its
     // factors.
     std::string racine;
     if (long k = flint_puissance(n, racine); k > 1) publier(coder({{racine, k}}));
     long chiffres = static_cast<long>(n.size());
-    bool crible = chiffres <= kCribleMax;
+    // The number field sieve works in the child's folder.
+    std::string cado = chiffres >= seuil_nfs() && dans_dossier() ? chemin_cado() : "";
+    bool crible = !cado.empty() || chiffres <= kCribleMax;
     Recherche r(n, crible ? static_cast<double>(chiffres) * 4 / 13 : std::numeric_limits<double>::infinity());
     int c = fils_enfant();
     {
         Fils t;
         t.lancer(static_cast<std::size_t>(c - 1), [&] { publier_facteur(n, r.chercher(!crible)); });
         publier_facteur(n, r.chercher(!crible));
+    }
+    if (!cado.empty()) {
+        std::vector<std::string> fs;
+        r.annoncer_mots("crible algebrique");
+        if (nfs_factoriser(cado, n, c, fs, [&r](const std::string& m) { r.annoncer_mots(m); })) {
+            std::map<std::string, long> m;
+            for (const auto& f : fs) ++m[f];
+            publier(coder(Decomposition(m.begin(), m.end())));
+        }
+        if (chiffres > kCribleMax) {
+            // Only the curves are left.
+            Fils t;
+            t.lancer(static_cast<std::size_t>(c - 1), [&] { publier_facteur(n, r.chercher(true)); });
+            publier_facteur(n, r.chercher(true));
+            _exit(1);
+        }
     }
     r.annoncer_crible();
     int aides = c - 1;
@@ -154,7 +178,7 @@ void course_factorisation(const std::string& n) {
     // A prime comes here only when the parent's own factorization failed:
     // the curves would find nothing.
     bool compose = !flint_probable(n);
-    if (bits > 172 && compose) course_courbes(n);
+    if ((bits > 172 || static_cast<long>(n.size()) >= seuil_nfs()) && compose) course_courbes(n);
     bool ecm = aides >= 1 && compose;
     int courbes = ecm && aides >= 3 ? std::max(1, aides / 4) : 0;
     int crible = std::max(1, aides - courbes);
@@ -209,7 +233,19 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     // ends the child. The progress line reads the level they are at from
     // the block the child writes it in.
     Releve& r = reprendre(n);
-    bool fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance) && decoder(t, d);
+    if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
+        avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
+             "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
+    progres_details(courbes_en_cours);
+    bool fait = false;
+    try {
+        // Its own process group: the number field sieve's processes die with it.
+        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance, 0, true) && decoder(t, d);
+    } catch (...) {
+        progres_details(nullptr);
+        throw;
+    }
+    progres_details(nullptr);
     retenir(n);
     if (!fait) {
         if (lance || NTL::NumBits(nombre(n)) > kBitsIci) return false;
@@ -322,7 +358,7 @@ bool factoriser(const ZZ& n, Facteurs& f) {
         // Up to kBitsSeul PARI ends within 15 ms: no child is needed.
         // Beyond, the small factors are taken out here and the rest, when
         // it is not prime, goes to the child.
-        bool petit = NTL::NumBits(n) <= kBitsSeul;
+        bool petit = NTL::NumBits(n) <= kBitsSeul && static_cast<long>(s.size()) < seuil_nfs();
         if (!pari_factoriser(s, d, petit ? 0 : 1u << 16) && !factoriser_en_enfant(s, d)) return false;
     }
     if (!prouver(d, f, static_cast<int>(NTL::NumBits(n)))) return false;

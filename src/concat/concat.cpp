@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "etat.h"
+#include "progres.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -10,6 +11,9 @@ namespace premiers {
 int concat() {
     re = 1;
     while (re == 1) {
+        // The search just made, if any, has ended: its time comes before
+        // the menu.
+        progres_fin_de_demande();
         sortie << " \n \n \t  *****  CONCATENATIONS DE NOMBRES PREMIERS  ***** : ";
         sortie << "\n \n \t Que voulez-vous faire ? : \n ";
         sortie << "\n \n \t \t [1] - Savoir si un nombre N est une concatenation de nombres premiers ";

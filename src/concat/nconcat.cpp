@@ -48,6 +48,7 @@ int Nconcat(const ReglagesRecherche& reglages) {
     const int seuil = compter == 1 ? voulu : 0;
     w2 = 0;
     progres_debut("nombre", fin);
+    progres(debu);  // where the line's share counts from
     examiner_intervalle(seuil, voulu, reglages);
     liberer_tables();
 

@@ -405,6 +405,9 @@ void par_morceaux(u64 a, u64 z, const ReglagesRecherche& reglages) {
         }
         if (signal_vu) continue;
         fusionner(groupe.data(), groupe.size(), gardes, reglages.tests_en_lot);
+        // How far the search is, and what it found up to there, which a
+        // stop at a terminal reports.
+        w2 = gardes;
         progres(static_cast<std::int64_t>(groupe.back()->m.b));
         fusionnes += groupe.size();
     }

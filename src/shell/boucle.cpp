@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <new>
+#include <string>
 
 #include "edition.h"
 #include "etat.h"
@@ -10,6 +11,7 @@
 #include "progres.h"
 #include "signaux.h"
 #include "sortie.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -56,15 +58,32 @@ void explications() {
     sortie << "\n\n\n";
 }
 
+// At a terminal, after Ctrl-C stopped a request: one line on standard error,
+// what was stopped, after how long, where it stood and what is kept.
+void dire_interruption(const std::string& arret) {
+    static const char* const demandes[] = {"", "decomposition", "liste des nombres premiers", "liste entre deux bornes",
+                                           "concatenation"};
+    std::string quoi = choix >= 1 && choix <= 4 ? std::string(" (") + demandes[choix] + ")" : "";
+    // A search between two bounds: what it had found so far.
+    std::string trouves = choix == 4 && (choix0 == 2 || choix0 == 3) ? ", " + std::to_string(w2) + " nombres trouves" : "";
+    std::string ligne = "Interruption" + quoi + " " + arret + trouves + " ; " + std::to_string(npmax) +
+                        " nombres premiers gardes.\n";
+    sortie.vider();
+    if (fin_sur_signal && !pret_a_ecrire(2)) return;
+    systeme::ecrire_tout(2, ligne.data(), ligne.size());
+}
+
 void boucle() {
     relayer_signaux({reveiller_attente, terminer_run, fin_au_terminal});
     relayer_terminal({mode_du_programme, frappe_cachee, &taille_changee});
     installer_signaux();
     initialiser_fichiers();
     initialiser_table();
+    progres_liste(kListe);
     choix = 10;
     while (choix != 0) {
         try {
+            progres_fin_de_demande();
             menu();
             std::strcpy(message, "\n \n \n \t Quel est votre choix ? : ");
             controle(6, message);
@@ -77,10 +96,12 @@ void boucle() {
         } catch (const Abandon& x) {
             // The request stops here; what it brought into the table stays,
             // and the files are brought in line with it.
+            std::string arret = x.interruption ? progres_interrompu() : "";
             terminer_run();
             np = npmax;
             Npremnp = Npremmax;
             if (x.interruption) sortie << "\n";
+            if (!arret.empty()) dire_interruption(arret);
         } catch (const std::bad_alloc&) {
             // Memory ran out outside the table itself (a sieve's working
             // arrays, big numbers): the same way out as when the table is full.

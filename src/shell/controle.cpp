@@ -222,6 +222,10 @@ bool entier_signe(std::int64_t* v) {
     return true;
 }
 
+// The range the caller's own check takes, when it gave one.
+bool plage_donnee = false;
+std::int64_t plage_min = 1, plage_max = std::numeric_limits<std::int64_t>::max();
+
 // What a mode accepts, as the refusal says it.
 std::string attendu(int cas) {
     switch (cas) {
@@ -233,7 +237,10 @@ std::string attendu(int cas) {
         case 7:
             return np > 2 ? "K, -K, =K, =-K, * ou 0 attendu (K entier de 1 a 9223372036854775807)"
                           : "K, -K, =K, =-K ou 0 attendu (K entier de 1 a 9223372036854775807)";
-        default: return "entier de 1 a 9223372036854775807 attendu";
+        default:
+            if (plage_donnee)
+                return "entier de " + std::to_string(plage_min) + " a " + std::to_string(plage_max) + " attendu";
+            return "entier de 1 a 9223372036854775807 attendu";
     }
 }
 
@@ -299,7 +306,19 @@ void expliquer_refus(const std::string& attendu) {
     au_debut_de_ligne = true;
 }
 
+void plage_des_refus(std::int64_t plus_petit, std::int64_t plus_grand) {
+    plage_donnee = true;
+    plage_min = plus_petit;
+    plage_max = plus_grand;
+}
+
 int controle(int cas, char* chaine) {
+    // The caller's range holds for this call only, however it ends.
+    struct Oubli {
+        ~Oubli() { plage_donnee = false; }
+    } oubli;
+    // The request typed last has ended with this question.
+    progres_fin_de_demande();
     // Words left over on a line already read are the following answers,
     // whatever standard input is: a terminal, a pipe or a file of answers.
     refaire = 1;

@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <langinfo.h>
+
 #include <cerrno>
+#include <clocale>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -302,6 +305,19 @@ void reecrire_historique() {
     a_refaire = false;
 }
 
+// The editor reads and shows the keys in the terminal's character set, which
+// the environment names. Where it names none (the "C" locale, ASCII alone),
+// letters outside ASCII would vanish as they are typed: UTF-8 is taken then,
+// as the terminals of today send it and as other interactive tools do. Only
+// the character classes change; the program's texts and numbers do not
+// depend on them.
+void prendre_jeu_de_caracteres() {
+    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C");
+    const char* jeu = nl_langinfo(CODESET);
+    if (jeu && std::strcmp(jeu, "ANSI_X3.4-1968") != 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
 // Keys reach the editor through lire_touche, called only when the editor
 // holds none of its own: the key that ends an incremental search (Ctrl-R) is
 // given back to the editor and acted on at once, with no key to wait for.
@@ -359,6 +375,7 @@ int lire_touche(EditLine*, wchar_t* c) {
 }
 
 void preparer() {
+    prendre_jeu_de_caracteres();
     el = el_init("premiers", stdin, stdout, stderr);
     if (!el) return;
     el_set(el, EL_EDITOR, "emacs");

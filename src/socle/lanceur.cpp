@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -209,8 +211,13 @@ void nettoyer_restes(const std::string& base) {
 
 bool dans_dossier() { return dossier_enfant; }
 
-bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
+bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet, bool groupe) {
     arreter();
+    groupe_ = groupe;
+    // The processes of the child's group whose parent dies before them come
+    // to this process (instead of the system's first one, which may leave
+    // them as zombies): tuer_groupe reaps them.
+    if (groupe) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     void* m = ::mmap(nullptr, kPartage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     partage_ = m;
@@ -233,6 +240,7 @@ bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (groupe) ::setpgid(0, 0);
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
         sigset_t tous;
         sigfillset(&tous);
@@ -260,8 +268,87 @@ bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet) {
         liberer();
         return false;
     }
+    // Here too, so that the group exists before any kill of it.
+    if (groupe) ::setpgid(pid, pid);
     pid_ = pid;
     return true;
+}
+
+namespace {
+
+// Whether the child pid has ended, left unreaped: its pid, and so its
+// group's number, are not given to another process meanwhile.
+bool sorti(pid_t pid) {
+    siginfo_t si{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == pid;
+}
+
+// Reaps the processes of the group g that came to this process, until the
+// group has no member left or half a second has passed.
+void recolter_groupe(pid_t g) {
+    for (int q = 0; q < 500; ++q) {
+        int st = 0;
+        while (::waitpid(-g, &st, WNOHANG) > 0) {
+        }
+        if (::kill(-g, 0) != 0) return;
+        timespec t{0, 1000000};
+        ::nanosleep(&t, nullptr);
+    }
+}
+
+// The processes that came to this process (their subreaper) and lead a
+// session of their own: daemons that a child's program started (CADO-NFS
+// starts its clients so), orphaned at once by their design.
+std::vector<pid_t> demons() {
+    std::vector<pid_t> d;
+    const pid_t moi = ::getpid(), session = ::getsid(0);
+    DIR* rep = ::opendir("/proc");
+    if (!rep) return d;
+    while (dirent* e = ::readdir(rep)) {
+        char* fin = nullptr;
+        long pid = std::strtol(e->d_name, &fin, 10);
+        if (pid <= 0 || *fin != '\0') continue;
+        char chemin[64], b[512];
+        std::snprintf(chemin, sizeof chemin, "/proc/%ld/stat", pid);
+        int fd = ::open(chemin, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ssize_t n = ::read(fd, b, sizeof b - 1);
+        systeme::fermer(fd);
+        if (n <= 0) continue;
+        b[n] = 0;
+        // "pid (name) state ppid pgrp session ...", the name any text.
+        const char* p = std::strrchr(b, ')');
+        char etat;
+        long pere, groupe, sid;
+        if (!p || std::sscanf(p + 1, " %c %ld %ld %ld", &etat, &pere, &groupe, &sid) != 4) continue;
+        if (pere == moi && sid == pid && sid != session) d.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(rep);
+    return d;
+}
+
+// The end of a child of its own group, reaped: the rest of its group, then
+// the daemons its processes left and their own groups, killed and reaped.
+void finir_groupe(pid_t g) {
+    recolter_groupe(g);
+    for (pid_t d : demons()) {
+        ::kill(-d, SIGKILL);
+        ::kill(d, SIGKILL);
+        systeme::attendre_fin(d);
+        recolter_groupe(d);
+    }
+}
+
+}  // namespace
+
+// Every process of the group is sent SIGKILL while the child, alive or a
+// zombie, still holds the group's number; after the child is reaped, those
+// that came to this process as their parents died are reaped in turn, for
+// as long as the group has members (a dying process hands its children on a
+// moment later), half a second at most, and the daemons the group's
+// processes started with them (finir_groupe).
+void Enfant::tuer_groupe() {
+    ::kill(-pid_, SIGKILL);
 }
 
 void Enfant::liberer() {
@@ -278,8 +365,10 @@ void Enfant::liberer() {
 
 void Enfant::arreter() {
     if (pid_ > 0) {
+        if (groupe_) tuer_groupe();
         ::kill(pid_, SIGKILL);
         systeme::attendre_fin(pid_);
+        if (groupe_) finir_groupe(pid_);
     }
     pid_ = -1;
     liberer();
@@ -300,7 +389,11 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
             arreter();
             traiter_signal();
         }
-        if (systeme::fini(pid_, st)) break;
+        if (groupe_ && sorti(pid_)) tuer_groupe();
+        if (systeme::fini(pid_, st)) {
+            if (groupe_) finir_groupe(pid_);
+            break;
+        }
         if (delai > 0 && std::chrono::duration<double>(horloge::now() - debut).count() > delai) {
             arreter();
             return false;
@@ -327,11 +420,41 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
 }
 
 bool en_enfant(const std::function<void()>& travail, std::string& resultat, const char* quoi, bool dossier,
-               bool* lance, double delai) {
+               bool* lance, double delai, bool groupe) {
     Enfant e;
-    bool l = e.lancer(travail, dossier);
+    bool l = e.lancer(travail, dossier, false, groupe);
     if (lance) *lance = l;
     return l && e.attendre(resultat, quoi, delai);
+}
+
+int executer(const std::vector<std::string>& argv, const std::string& sortie, const std::string& erreurs,
+             const std::function<void()>& surveiller) {
+    if (argv.empty()) return -1;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int entree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int out = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int err = ::open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    pid_t pid = entree >= 0 && out >= 0 && err >= 0 ? ::fork() : -1;
+    if (pid == 0) {
+        // Dies with the child should it be killed alone.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::dup2(entree, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    systeme::fermer(entree);
+    systeme::fermer(out);
+    systeme::fermer(err);
+    if (pid < 0) return -1;
+    int st = 0;
+    while (!systeme::fini(pid, st)) {
+        if (surveiller) surveiller();
+        timespec t{0, 100000000};
+        ::nanosleep(&t, nullptr);
+    }
+    return st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 }  // namespace premiers

@@ -3,20 +3,24 @@
 #include "progres.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "decimal.h"
 #include "lanceur.h"
+#include "sortie.h"
 
 namespace premiers {
 
@@ -44,6 +48,12 @@ constexpr milliseconds kRythme{250};    // between two drawings
 
 // The three standard streams are terminals: checked once, they do not change.
 int terminaux = -1;
+// A request typed at the terminal is under way, begun at debut.
+bool demande = false;
+// What a feature waiting for a child awaits, as the line said it last, and
+// the words that say how far the wait is, when there are any.
+std::string attendu;
+std::string (*details)() = nullptr;
 
 const char* quoi = kTable;
 NTL::ZZ cible;  // 0: not known
@@ -125,36 +135,77 @@ std::int64_t rang_avant = -1;
 horloge::time_point t_rang_avant;
 std::int64_t rang_depart = -1;  // the table's count first reported
 
+// A share as the lines write it, "32,9 %".
+std::string pourcent(const NTL::ZZ& part, const NTL::ZZ& total) {
+    double p = 100.0 * NTL::conv<double>(part) / NTL::conv<double>(total);
+    p = std::clamp(p, 0.0, 100.0);
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f %%", p);
+    for (char* c = b; *c; ++c)
+        if (*c == '.') *c = ',';
+    return b;
+}
+
+// The measure against its target, the share counted from the same origin as
+// the numbers beside it: from 0 when the request started near it ("1200 /
+// 3000 (40,0 %)"), else from where it started, which the line then names
+// ("426376286 (32,9 % de 400000000 a 480000000)").
+std::string avancement(const NTL::ZZ& m) {
+    if (mesure_depart * 1000 <= cible) {
+        std::string s = " / " + texte(cible);
+        if (m >= 0) s += " (" + pourcent(m, cible) + ")";
+        return s;
+    }
+    NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
+    if (total <= 0 || parcouru < 0) return " / " + texte(cible);
+    return " (" + pourcent(parcouru, total) + " de " + texte(mesure_depart) + " a " + texte(cible) + ")";
+}
+
+// The list file: its path, and its size when the request began.
+const char* liste = nullptr;
+std::int64_t taille_depart = -1;
+
+std::int64_t taille_liste() {
+    struct stat st;
+    if (!liste || ::stat(liste, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+// A size on disk, "96 Mo", "1,04 Go".
+std::string octets(std::int64_t n) {
+    char b[32];
+    if (n >= 1000000000) std::snprintf(b, sizeof b, "%.2f Go", static_cast<double>(n) / 1e9);
+    else if (n >= 1000000) std::snprintf(b, sizeof b, "%.0f Mo", static_cast<double>(n) / 1e6);
+    else std::snprintf(b, sizeof b, "%.0f ko", static_cast<double>(n) / 1e3);
+    for (char* c = b; *c; ++c)
+        if (*c == '.') *c = ',';
+    return b;
+}
+
 // The line itself, at most largeur characters, for example
-//   "rang : 12000000 / 30000000 (40,0 %), 2400000 /s",
-//   "diviseur : 1299709 / 3162277660 (0,0 %), 5000000 /s, table : 100000 (+98000 /s)".
+//   "rang : 12000000 / 30000000 (40,0 %), 2400000 /s, liste2.txt : 130 Mo",
+//   "diviseur : 1299709 / 3162277660 (0,0 %), 5000000 /s, 100000 nombres premiers connus (+98000 /s)".
 std::string ligne(horloge::time_point maintenant, std::size_t largeur) {
     NTL::ZZ m = mesure_courante();
     // The feature's target goes with its own measure only.
     bool propre = mesure || par_table_;
     std::string s = std::string(propre ? quoi : kTable) + " : " + texte(m);
-    if (propre && cible > 0) {
-        s += " / " + texte(cible);
-        NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
-        if (total > 0 && parcouru >= 0) {
-            double p = 100.0 * NTL::conv<double>(parcouru) / NTL::conv<double>(total);
-            if (p > 100) p = 100;
-            char b[32];
-            std::snprintf(b, sizeof b, " (%.1f %%)", p);
-            for (char* c = b; *c; ++c)
-                if (*c == '.') *c = ',';
-            s += b;
-        }
-    }
+    if (propre && cible > 0) s += avancement(m);
     std::string r = cadence(NTL::conv<double>(m - mesure_avant), t_mesure_avant, maintenant);
     if (!r.empty() && r != "0") s += ", " + r + " /s";
     // The table's growth is worth showing beside a measure of the
     // feature's own, once it has grown; its pace while it grows, where the
     // line has room.
     if (mesure && rang_depart >= 0 && rang > rang_depart) {
-        s += ", table : " + std::to_string(rang);
+        s += ", " + std::to_string(rang) + " nombres premiers connus";
         std::string rt = cadence(static_cast<double>(rang - rang_avant), t_rang_avant, maintenant);
         if (rang > rang_avant && !rt.empty() && s.size() + rt.size() + 6 <= largeur) s += " (+" + rt + " /s)";
+    }
+    // The list's size on disk, once the request makes it grow.
+    std::int64_t t = taille_liste();
+    if (taille_depart >= 0 && t > taille_depart) {
+        const char* nom = std::strrchr(liste, '/');
+        s += std::string(", ") + (nom ? nom + 1 : liste) + " : " + octets(t);
     }
     if (maintenant - t_mesure_avant >= kFenetre) {
         mesure_avant = m;
@@ -321,20 +372,77 @@ void progres_depart() {
     mesure_vue = false;
     rang = -1;
     rang_avant = rang_depart = -1;
+    demande = true;
+    attendu.clear();
+    taille_depart = taille_liste();
     heure = true;
 }
 
-// For example "factorisation : 12 s", the time since the request began.
+// For example "factorisation : 12 s", the time since the request began, then
+// the words of the wait's progress where the feature has them, and that
+// Ctrl-C stops it.
 void progres_attente(const char* q) {
     if (!actif || !heure.load(std::memory_order_relaxed)) return;
     if (minuterie) heure.store(false, std::memory_order_relaxed);
     horloge::time_point maintenant = horloge::now();
     if (maintenant - debut < kAttente) return;
     if (affiche && maintenant - dessin < kRythme && !redessin_du()) return;
+    attendu = q;
     long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(maintenant - debut).count());
-    std::string t = std::string(q) + " : " + std::to_string(s) + " s";
+    std::string t = attendu + " : " + std::to_string(s) + " s";
+    if (details) {
+        std::string d = details();
+        if (!d.empty()) t += ", " + d;
+    }
+    t += ", Ctrl-C pour abandonner";
     if (t.size() > largeur()) t.resize(largeur());
     dessiner(maintenant, t);
+}
+
+void progres_details(std::string (*f)()) { details = f; }
+
+void progres_liste(const char* chemin) { liste = chemin; }
+
+void progres_fin_de_demande() {
+    if (!demande) return;
+    demande = false;
+    double s = std::chrono::duration<double>(horloge::now() - debut).count();
+    if (s < 1) return;
+    sortie.vider();
+    progres_sortie();
+    std::string t = std::string(au_debut_de_ligne ? "" : "\n") + "demande terminee en " + duree(s) + "\n";
+    ecrire(t);
+    au_debut_de_ligne = true;
+}
+
+std::string progres_interrompu() {
+    if (!demande) return "";
+    demande = false;
+    std::string s = "apres " + duree(std::chrono::duration<double>(horloge::now() - debut).count());
+    if (!attendu.empty()) return s + ", " + attendu;
+    if (!mesure_vue) return s;
+    NTL::ZZ m = mesure_courante();
+    if (!(mesure || par_table_)) return s + ", " + texte(m) + " nombres premiers connus";
+    s += ", " + std::string(quoi) + " " + texte(m);
+    if (cible <= 0) return s;
+    if (mesure_depart * 1000 <= cible) return s + " sur " + texte(cible) + " (" + pourcent(m, cible) + " fait)";
+    NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
+    if (total <= 0 || parcouru < 0) return s + " sur " + texte(cible);
+    return s + ", de " + texte(mesure_depart) + " a " + texte(cible) + " (" + pourcent(parcouru, total) + " fait)";
+}
+
+std::string duree(double secondes) {
+    char b[48];
+    if (secondes < 59.95) {
+        std::snprintf(b, sizeof b, "%.1f s", secondes);
+        for (char* c = b; *c; ++c)
+            if (*c == '.') *c = ',';
+        return b;
+    }
+    long t = std::lround(secondes);
+    if (t < 3600) std::snprintf(b, sizeof b, "%ld min %02ld s", t / 60, t % 60);
+    else std::snprintf(b, sizeof b, "%ld h %02ld min %02ld s", t / 3600, t / 60 % 60, t % 60);
+    return b;
 }
 
 void progres_effacer() { effacer(); }

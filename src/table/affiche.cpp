@@ -1,6 +1,7 @@
 // Consultation of the primes held: by rank, below a bound, ranges by rank or
 // by value, and runs of consecutive primes with a fixed difference.
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "entrees.h"
@@ -31,9 +32,11 @@ void menu_affiche() {
 // A positive integer (mode 4) not above plafond; other answers ask again.
 std::int64_t demander(const char* invite, std::int64_t plafond) {
     std::strcpy(message, invite);
+    plage_des_refus(1, plafond);
     controle(4, message);
     while (valeur > plafond) {
         expliquer_refus("entier de 1 a " + std::to_string(plafond) + " attendu");
+        plage_des_refus(1, plafond);
         controle(4, message);
     }
     return valeur;
@@ -120,9 +123,11 @@ void sequences() {
     controle(4, message);
     dif = valeur;
     std::strcpy(message, " \n \n \t Minimum de nombres premiers consecutifs pour que l'affichage ait lieu ? : ");
+    plage_des_refus(2, std::numeric_limits<std::int64_t>::max());
     controle(4, message);
     while (valeur < 2) {
         expliquer_refus("entier de 2 a 9223372036854775807 attendu");
+        plage_des_refus(2, std::numeric_limits<std::int64_t>::max());
         controle(4, message);
     }
     doub = valeur;

@@ -115,7 +115,8 @@ void EtatRun::ouvrir_liste() {
     ouvrir_verrouille();
     perdue = false;
     if (!flux.ouvert()) {
-        if (!avis_ouverture) avis("fichier " + std::string(kListe) + " impossible a ouvrir.");
+        if (!avis_ouverture) avis("fichier " + std::string(kListe) +
+                                  " impossible a ouvrir : les nombres premiers calcules ne seront pas gardes.");
         avis_ouverture = true;
         return;
     }
@@ -129,7 +130,8 @@ void EtatRun::ouvrir_liste() {
     }
     borner_au_disque(place_disque());
     Identite ici = identite(flux.fd());
-    if (fic.n() >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille))
+    if (fic.n() >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille ||
+                         !tete_intacte()))
         reprendre_liste();
     else if (fic.n() < 0)
         verifier_tete();
@@ -140,6 +142,9 @@ void EtatRun::ouvrir_liste() {
             compte_abime = false;
         }
     }
+    // The list checked: from here on every write checks that its head is
+    // still the one found.
+    if (fic.n() >= 2) flux.retenir_tete(fic.fin());
 }
 
 void EtatRun::positionner(Position p) {
@@ -171,6 +176,11 @@ void EtatRun::cloturer() {
     points.attendre();
     flux.ecrire_attente();
     suivre_ajouts();
+    // The list cut, lengthened or written over by another program under the
+    // run: no count is written for entries that may no longer be there.
+    if (flux.ouvert() && !perdue && !flux.lecture_seule() &&
+        (flux.change() || flux.taille_sur_disque() < fic.fin() || !flux.tete_intacte()) && liste_en_place())
+        liste_changee();
     bool echec_liste = flux.echec() && !echec_signale;
     bool echec_compte = false;
     if (NN < np) {
@@ -222,6 +232,7 @@ void EtatRun::fermer_liste() {
         // What the next run compares the list with.
         flux.ecrire_attente();
         connue = perdue ? Identite{} : identite(flux.fd());
+        retenir_tete();
     }
     points.fermer(flux);
     verrou.rendre();

@@ -29,6 +29,11 @@ namespace premiers {
 [[noreturn]] void pas_une_liste();
 // A request abandoned for want of memory: the notice, then Abandon.
 [[noreturn]] void abandon_memoire();
+// The list file on fd begins with NUL bytes followed by entries: a stretch it
+// never held, which a write past its end left there (a file cut under an
+// older build's run). Such a file is a list damaged from its start, not
+// another program's file.
+bool trou_en_tete(int fd);
 // open(2) that never waits on chemin; a path that is not a regular file is refused.
 int ouvrir_ordinaire(const char* chemin, int flags);
 // chemin replaced whole by contenu; a path that is not a regular file is refused.
@@ -49,10 +54,10 @@ public:
     void attendre();
     // A checkpoint started and not done yet; never waits.
     bool en_vol() const { return fil_.nombre() > 0 && !fini_.load(std::memory_order_acquire); }
-    // The checkpoint of the list's entries of ranks up to n, written on fd,
-    // started once the one in flight is taken in; done here when no thread
-    // can be had.
-    void lancer(int fd, std::int64_t n);
+    // The checkpoint of the list's entries of ranks up to n, which end at
+    // off, written on fd, whose first bytes are tete, started once the one
+    // in flight is taken in; done here when no thread can be had.
+    void lancer(int fd, std::int64_t n, std::int64_t off, const std::string& tete);
     // The count file replaced by n; false when it cannot be written.
     bool ecrire_compte(std::int64_t n, bool sur_disque = false);
     // The list cut at off; false when it cannot be.
@@ -75,7 +80,7 @@ public:
 
 private:
     void prendre();
-    void syncs(int fd, std::int64_t n);  // on the checkpoint's thread
+    void syncs(int fd, std::int64_t n, std::int64_t off);  // on the checkpoint's thread
     // A short stack: the thread may start in the midst of a run whose room
     // was reckoned before it, which holds this much but not the system's
     // default (the stack limit, 8 MiB or more).
@@ -84,6 +89,7 @@ private:
     // The count the checkpoint in flight writes, and its outcome, written by
     // its thread and read once it is joined.
     std::int64_t compte_ = 0;
+    std::string tete_;
     bool ok_ = false;
     std::string refus_;
     std::int64_t compte_disque_ = -1;
@@ -246,6 +252,9 @@ private:
     void couper_apres_valides(const char* quoi);
     void tete_refaite(std::int64_t n, std::int64_t off);
     void verifier_tete();
+    void retenir_tete();
+    bool tete_intacte();
+    void liste_changee();
     void recompter();
     void reprendre_liste();
     // points.cpp: when checkpoints are taken.
@@ -288,6 +297,12 @@ private:
     // written to it.
     Identite connue;
     bool perdue = false;
+    // And what it held then: its first bytes, and those that end at the
+    // last entry known (fic.fin()), from off_queue on. The same file of the
+    // same size with other bytes there is not that list.
+    std::string tete_connue, queue_connue;
+    std::int64_t off_queue = 0;
+    bool reprise_en_cours = false;  // liste_changee at work: its notice alone
     Cadence cadence;  // when checkpoints are taken (points.cpp)
 };
 

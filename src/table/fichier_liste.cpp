@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -48,7 +49,10 @@ bool FluxListe::ouvrir(const char* chemin) {
     fermer();
     pas_ordinaire_ = false;
     lecture_seule_ = false;
-    fd_ = ::open(chemin, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Appends go to the file's end as it is at the moment of each write:
+    // none can land past it, leaving a stretch of NUL bytes, when another
+    // program cuts the file under the run.
+    fd_ = ::open(chemin, O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0 && (errno == EROFS || errno == EACCES || errno == EPERM || errno == ETXTBSY)) {
         fd_ = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         lecture_seule_ = fd_ >= 0;
@@ -76,7 +80,40 @@ bool FluxListe::ouvrir(const char* chemin) {
     limite_ = -1;
     echec_ = lecture_seule_;
     plein_ = false;
+    change_ = false;
+    tete_.clear();
     return true;
+}
+
+void FluxListe::retenir_tete(std::int64_t n) {
+    tete_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, kTete)), '\0');
+    tete_.resize(systeme::lire_tout_a(fd_, tete_.data(), tete_.size(), 0));
+}
+
+bool FluxListe::tete_intacte() const {
+    if (tete_.empty() || fd_ < 0) return true;
+    char b[kTete];
+    return systeme::lire_tout_a(fd_, b, tete_.size(), 0) == tete_.size() && std::memcmp(b, tete_.data(), tete_.size()) == 0;
+}
+
+std::int64_t FluxListe::taille_sur_disque() const {
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+}
+
+void FluxListe::reprendre() {
+    if (fd_ < 0) return;
+    nw_ = 0;
+    nattente_ = 0;
+    fin_ = -1;
+    lu_ = 0;
+    pl_ = tl_ = 0;
+    dernier_ = -1;
+    grand_ = -1;
+    echec_ = lecture_seule_;
+    plein_ = false;
+    change_ = false;
+    tete_.clear();
 }
 
 void FluxListe::fermer() {
@@ -191,7 +228,16 @@ std::int64_t FluxListe::taille() {
 
 bool FluxListe::tronquer(std::int64_t off) {
     ecrire_attente();
-    if (fd_ < 0 || ::ftruncate(fd_, off) != 0) return false;
+    if (fd_ < 0) return false;
+    // A cut never lengthens the file: one that another program made shorter
+    // than off would get a stretch of NUL bytes.
+    if (taille_sur_disque() < off) {
+        change_ = true;
+        echec_ = true;
+        return false;
+    }
+    if (::ftruncate(fd_, off) != 0) return false;
+    if (static_cast<std::int64_t>(tete_.size()) > off) tete_.resize(static_cast<std::size_t>(off));
     fin_ = off;
     // Drop read-ahead bytes beyond the cut.
     if (lu_ + static_cast<std::int64_t>(tl_) > off) {
@@ -316,7 +362,32 @@ bool FluxListe::ecrire_octets(const char* d, std::size_t n, std::int64_t entrees
         echec_ = true;
         return false;
     }
-    const std::size_t fait = systeme::ecrire_a(fd_, d, n, static_cast<off_t>(debut));
+    // The file must still end where this stream's last write left it, and
+    // begin as it did: one that another program cut, lengthened or wrote
+    // over is no longer written to.
+    if (taille_sur_disque() != debut || !tete_intacte()) {
+        change_ = true;
+        echec_ = true;
+        return false;
+    }
+    const std::size_t fait = systeme::par_appels(n, [&](std::size_t f) { return ::write(fd_, d + f, n - f); });
+    const std::int64_t apres = taille_sur_disque();
+    if (apres != debut + static_cast<std::int64_t>(fait) || !tete_intacte()) {
+        // Changed during the write. Where the head was written over and the
+        // file still ends with these very bytes, they go again: that file is
+        // left as the other program made it. Bytes it wrote over them stay.
+        // What a cut left is for the run to look at.
+        fin_ = -1;
+        if (apres == debut + static_cast<std::int64_t>(fait) && fait > 0 && !tete_intacte()) {
+            std::vector<char> relu(fait);
+            if (systeme::lire_tout_a(fd_, relu.data(), fait, static_cast<off_t>(debut)) == fait &&
+                std::memcmp(relu.data(), d, fait) == 0 && ::ftruncate(fd_, debut) == 0)
+                fin_ = debut;
+        }
+        change_ = true;
+        echec_ = true;
+        return false;
+    }
     if (fait < n) {
         // The whole entries of this batch that reached the file stay; a
         // partial last one is cut, so the file holds only whole entries.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace premiers {
@@ -62,6 +63,21 @@ public:
         echec_ = true;
     }
     std::int64_t fin_ecrite() { taille(); return fin_; }  // size without pending entries
+    // The file's size as the system sees it right now, -1 when unknown.
+    std::int64_t taille_sur_disque() const;
+    // Another program cut or lengthened the file under this stream, which
+    // then stopped writing to it: echec() too.
+    bool change() const { return change_; }
+    // After such a change: the pending entries dropped, the file taken as it
+    // now is, appends allowed again.
+    void reprendre();
+    // The file's first n bytes (at most kTete) as they are now: before each
+    // write, the stream checks that they still are; a cut of its own below
+    // them keeps those it leaves.
+    static constexpr std::int64_t kTete = 64;
+    void retenir_tete(std::int64_t n);
+    bool tete_intacte() const;
+    const std::string& tete() const { return tete_; }
 
 private:
     bool remplir();
@@ -97,6 +113,8 @@ private:
     std::int64_t limite_ = -1;
     bool echec_ = false;
     bool plein_ = false;
+    bool change_ = false;
+    std::string tete_;
     bool pas_ordinaire_ = false;
     bool lecture_seule_ = false;
 };

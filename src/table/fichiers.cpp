@@ -52,15 +52,19 @@ bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque) 
 }
 
 // The count file is replaced whole. A full disk may refuse the file beside
-// it: the count is then written in place, in the blocks the file has.
+// it: the count is then written in place, in the blocks the file has, but
+// only into the folder's own file of that name: never through a symbolic
+// link, nor into a file with other names elsewhere, whose content is not
+// the program's to change. Such a count is not written at all.
 bool ecrire_compte_fichier(std::int64_t n, bool sur_disque, std::string& refus) {
     std::string texte = std::to_string(n);
     bool ok = remplacer_fichier(kCompte, texte, sur_disque, refus);
     if (!ok && refus.empty()) {
-        int fd = ouvrir_sans_attente(kCompte, O_WRONLY, refus);
+        int fd = ouvrir_sans_attente(kCompte, O_WRONLY | O_NOFOLLOW, refus);
         if (fd >= 0) {
-            ok = ecrire_tout(fd, texte, 0) && ::ftruncate(fd, static_cast<off_t>(texte.size())) == 0 &&
-                 (!sur_disque || ::fdatasync(fd) == 0);
+            struct stat st;
+            ok = ::fstat(fd, &st) == 0 && st.st_nlink == 1 && ecrire_tout(fd, texte, 0) &&
+                 ::ftruncate(fd, static_cast<off_t>(texte.size())) == 0 && (!sur_disque || ::fdatasync(fd) == 0);
             ok = ::close(fd) == 0 && ok;
         }
     }
@@ -76,7 +80,7 @@ void Verrou::prendre(int fd_liste, const std::function<void()>& pendant) {
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return;
-        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de sa fin.");
+        avis("fichier " + std::string(kListe) + " utilise par un autre programme, attente de la fin de sa demande en cours.");
         if (!systeme::verrouiller(fd, pendant)) return;
     }
     fd_ = fd;
@@ -127,13 +131,16 @@ bool fichiers_manquants() {
 
 // The first entry of the list, read from its first bytes: anything but 2
 // there (a word, another number) and the file is no list. A file of white
-// space only is left to the first run's check of its head.
+// space only, or whose entries follow a stretch of NUL bytes, is left to the
+// first run's check of its head.
 void verifier_premiere_entree() {
     int fd = ouvrir_ordinaire(kListe, O_RDONLY);
     if (fd < 0) return;
     char b[256];
     ssize_t n = systeme::lire_a(fd, b, sizeof b, 0);
+    const bool trou = n > 0 && b[0] == 0 && trou_en_tete(fd);
     ::close(fd);
+    if (trou) return;
     using octets::blanc;
     ssize_t q = 0;
     while (q < n && blanc(b[q])) ++q;
@@ -156,10 +163,11 @@ void EtatRun::initialiser_fichiers() {
         if (::stat(c, &st) == 0 && !S_ISREG(st.st_mode)) refuser(c);
     }
     for (const char* c : {kListe, kCompte}) nettoyer_a_cote(c);
-    if (!fichiers_manquants()) {
-        verifier_premiere_entree();
-        return;
-    }
+    // A file of another kind in the list's place is refused whether or not
+    // the count is there: the files are made afresh only over a list (its
+    // first entry 2) or over nothing.
+    verifier_premiere_entree();
+    if (!fichiers_manquants()) return;
     // The creation takes the lock every run takes: other instances starting
     // at the same moment find the files made, whole, once they have it.
     try {
@@ -167,6 +175,7 @@ void EtatRun::initialiser_fichiers() {
     } catch (const Abandon&) {
         return;  // Ctrl-C while another instance works: its files are left to it
     }
+    verifier_premiere_entree();
     if (fichiers_manquants()) {
         // Each file is written beside its place and renamed: where the folder
         // cannot take them (a full disk) neither is left empty.
@@ -175,8 +184,6 @@ void EtatRun::initialiser_fichiers() {
                  std::string(kCompte) + " non crees : aucun nombre premier ne sera garde.");
             avis_ouverture = true;
         }
-    } else {
-        verifier_premiere_entree();
     }
     verrou.rendre();
 }

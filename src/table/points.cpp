@@ -1,5 +1,6 @@
 // Checkpoints of a run that computes: the count written again once the entries
 // it counts are on the disk, on a thread of its own, so that a run killed loses little.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "etat_run.h"
+#include "systeme.h"
 
 namespace premiers {
 
@@ -27,26 +29,32 @@ void Points::attendre() {
     prendre();
 }
 
-void Points::syncs(int fd, std::int64_t n) {
+void Points::syncs(int fd, std::int64_t n, std::int64_t off) {
     ::fdatasync(fd);
-    // A count beside a list that is no longer this one would describe
+    // A count beside a list that is no longer this one, or that another
+    // program cut below its entry of rank n or wrote over, would describe
     // another file.
-    ok_ = nomme_encore(kListe, fd) && ecrire_compte_fichier(n, true, refus_);
+    struct stat st;
+    std::string tete(tete_.size(), '\0');
+    ok_ = nomme_encore(kListe, fd) && ::fstat(fd, &st) == 0 && st.st_size >= off &&
+          systeme::lire_tout_a(fd, tete.data(), tete.size(), 0) == tete.size() && tete == tete_ &&
+          ecrire_compte_fichier(n, true, refus_);
     fini_.store(true, std::memory_order_release);
 }
 
-void Points::lancer(int fd, std::int64_t n) {
+void Points::lancer(int fd, std::int64_t n, std::int64_t off, const std::string& tete) {
     // At the program's end the thread is joined before anything it uses goes.
     static bool inscrit = (std::atexit([] { le_run.joindre_point(); }), true);
     (void)inscrit;
     attendre();
     assert(n > compte_disque_);
     compte_ = n;
+    tete_ = tete;
     ok_ = false;
     fini_.store(false, std::memory_order_relaxed);
-    if (fil_.lancer([this, fd, n] { syncs(fd, n); })) return;
+    if (fil_.lancer([this, fd, n, off] { syncs(fd, n, off); })) return;
     // No thread to be had: the syncs are done here.
-    syncs(fd, n);
+    syncs(fd, n, off);
     prendre();
 }
 
@@ -88,7 +96,8 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
         points.attendre();
         en_vol = false;
     }
-    bool ecrit = flux.ouvert() && !flux.echec();
+    // A list written over since the run found it gets no count.
+    bool ecrit = flux.ouvert() && !flux.echec() && flux.tete_intacte();
     bool bientot = false;
     if (!en_vol && ecrit && restant >= 0) {
         double s = std::chrono::duration<double>(maintenant - cadence.depuis()).count();
@@ -97,7 +106,7 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
     if (!en_vol && !bientot) cadence.noter(maintenant, flux.taille(), fic.n());
     if (!ecrit) return;
     if (!en_vol && !bientot) {
-        if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n());
+        if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n(), fic.fin(), flux.tete());
     }
     if (!flux.ouvert() || flux.echec()) return;
     std::int64_t place = place_disque();

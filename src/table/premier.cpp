@@ -63,10 +63,12 @@ void servir() {
     demarrer(Position::reprise);
     if (K > 0) {
         progres_debut("rang", K, true);
+        progres_table(npmax);  // where the line's share counts from
         rangs_jusqua(K);
     } else if (K < 0) {
         // The table ends with the first prime above -K.
         progres_debut("rang", 0, true);
+        progres_table(npmax);
         rangs_au_dela(-K);
     }
     cloturer();
