@@ -270,6 +270,10 @@ Resultat lancer(const std::string& entree, const Options& o) {
                 setrlimit(RLIMIT_AS, &rl);
             }
         }
+        // A memory group counts what the sanitizer holds back of the memory
+        // freed, which the program cannot see as its own: held back, it
+        // would take the group's room the program reckons with.
+        if (kAssaini && o.cgroupe_memoire >= 0) options_assainisseur("quarantine_size_mb=0");
         // The leak check starts a task of its own at the exit, which a group
         // limiting the tasks refuses: it stays for the runs without one.
         if (kAssaini && o.cgroupe_processus >= 0) options_assainisseur("detect_leaks=0");

@@ -516,3 +516,30 @@ TEST(FichiersSains, SigtermPendantUneEcritureBloquee) {
         EXPECT_EQ(fichiers_coherents(r), 500002);
     }
 }
+
+TEST(FichiersSains, UneListeEnMemoireCompteDansLaMemoireDuGroupe) {
+    if (cgroupe_memoire(1L << 30).empty()) GTEST_SKIP() << "pas de groupe de controle de la memoire ici";
+    // The folder on a tmpfs: the list's pages are charged to the memory
+    // group as the table is. The table and the list together outgrow the
+    // group; each stops on its notice where the memory it may take ends,
+    // and the system does not kill the program. The files agree.
+    struct Cas {
+        long groupe;
+        const char* entree;
+    };
+    for (const Cas& c : {Cas{150L << 20, "2 =10000000 0 0"}, Cas{350L << 20, "2 =30000000 0 0"}}) {
+        SCOPED_TRACE(c.entree);
+        Tmpfs t(1L << 30);
+        if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+        Options o;
+        o.dossier = t.dossier;
+        o.cgroupe_memoire = c.groupe;
+        o.delai_max = 90;
+        Resultat r = lancer(c.entree, o);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_GE(compte(r.erreur, "Attention : "), 1) << r.erreur;
+        EXPECT_EQ(compte(r.erreur, "Attention : "), compte(r.erreur, "\n")) << r.erreur;
+        long n = coherence::fichiers_coherents(r);
+        EXPECT_GT(n, 2);
+    }
+}

@@ -7,6 +7,7 @@
 #include <NTL/ZZ.h>
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,12 +158,13 @@ TEST(Lanceur, SansBibliothequeNiDivisionPossibleUnAvis) {
 
 TEST(Lanceur, PeuDeDescripteursNeCachentPasLaMemoire) {
     if (cgroupe_memoire(1L << 30).empty()) GTEST_SKIP() << "pas de groupe de controle de la memoire ici";
-    // 160 MB of table in a group of 128 MB, with five descriptors: the
-    // limits read at the start still refuse it with the notice; the system
-    // does not kill the program.
+    // 160 MB of table in a group of 128 MB, with six descriptors (the
+    // fewest a run works with: the standard streams, the folder's lock, the
+    // list and the count): the limits read at the start still refuse it
+    // with the notice; the system does not kill the program.
     Options o;
     o.cgroupe_memoire = 128L << 20;
-    o.limite_descripteurs = 5;
+    o.limite_descripteurs = 6;
     Resultat r = lancer("2\n=20000000\n0\n", o);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(compte(r.erreur, "Attention : "), 1) << r.erreur;
@@ -240,4 +242,183 @@ TEST(Lanceur, LesDossiersLaissesParUnProgrammeTueSontRetires) {
     std::sort(gardes.begin(), gardes.end());
     EXPECT_EQ(restes(tmp), gardes);
     close(tenu);
+}
+
+TEST(Lanceur, LeRetraitDUnDossierLaisseNeSortPasDeSonSysteme) {
+    // The folder of a killed instance, holding beside its own files a bind
+    // mount of a folder from elsewhere and a link to it: the clean-up
+    // removes the folder's own files and nothing of the other folder, seen
+    // neither through the mount nor through the link.
+    const std::string tmp = dossier_temporaire();
+    const std::string ailleurs = dossier_temporaire();
+    ecrire(ailleurs + "/precieux", "a garder\n");
+    mkdir((ailleurs + "/sous").c_str(), 0700);
+    ecrire(ailleurs + "/sous/aussi", "a garder aussi\n");
+    const std::string reste = tmp + "/premiers-4000001-CCCCCC";
+    ASSERT_EQ(mkdir(reste.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((reste + "/mnt").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((reste + "/a").c_str(), 0700), 0);
+    ecrire(reste + "/a/relations", "x");
+    ASSERT_EQ(symlink(ailleurs.c_str(), (reste + "/lien").c_str()), 0);
+    if (mount(ailleurs.c_str(), (reste + "/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "pas de montage possible ici";
+    struct Demontage {
+        std::string d;
+        ~Demontage() { umount2(d.c_str(), MNT_DETACH); }
+    } demontage{reste + "/mnt"};
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp};
+    Resultat r = lancer(reponses({kN51}), o);
+    EXPECT_EQ(r.sortie, attendu({kLigne51}));
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(lire(ailleurs + "/precieux"), "a garder\n");
+    EXPECT_EQ(lire(ailleurs + "/sous/aussi"), "a garder aussi\n");
+    // The folder's own entries are gone; the mount point stays, with what
+    // it shows.
+    struct stat st;
+    EXPECT_NE(lstat((reste + "/a").c_str(), &st), 0);
+    EXPECT_NE(lstat((reste + "/lien").c_str(), &st), 0);
+    EXPECT_EQ(lire(reste + "/mnt/precieux"), "a garder\n");
+}
+
+TEST(Lanceur, UneLimiteDeTachesNArretePasLaRechercheSurUneGrandeListe) {
+    if (!groupe_processus_possible()) GTEST_SKIP() << "pas de groupe de controle des processus ici";
+    // A list of 2,000,000 primes: the search between two bounds looks up the
+    // prime of the list's last rank, which a library found on threads of
+    // its own that the group refused (an abort). Under 1, 2 and 4 tasks the
+    // answers and the files are those of a run without limit.
+    const std::string liste = liste_de(2000000);
+    for (const char* e : {"4 2 100 1000 1 0 0", "4 3 100 1000 1 0 0"}) {
+        Options o;
+        o.liste = liste;
+        o.compte = "2000000";
+        Resultat libre = lancer(e, o);
+        ASSERT_EQ(libre.statut, 1) << libre.erreur;
+        EXPECT_EQ(libre.erreur, "");
+        for (long taches : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(e) + " en " + std::to_string(taches) + " taches");
+            o.cgroupe_processus = taches;
+            o.delai_max = 60;
+            Resultat r = lancer(e, o);
+            EXPECT_EQ(r.statut, 1);
+            EXPECT_EQ(r.erreur, libre.erreur);
+            EXPECT_EQ(r.sortie, libre.sortie);
+            EXPECT_TRUE(r.liste == liste) << "liste changee";
+            EXPECT_EQ(r.compte, "2000000");
+        }
+    }
+}
+
+namespace {
+// The product of two primes of 30 digits (60 digits): FLINT's sieve, where
+// the child has a folder for its relations, is the way expected to win.
+const ZZ kP30a = NTL::NextPrime(NTL::power(ZZ(10), 29) * 3), kP30b = NTL::NextPrime(NTL::power(ZZ(10), 29) * 7);
+const std::string kN60 = dec(kP30a * kP30b);
+const std::string kLigne60 = kN60 + " =  (" + dec(kP30a) + ") X (" + dec(kP30b) + ")";
+}  // namespace
+
+TEST(Lanceur, UneLimiteDeTailleDeFichierLaisseLaFactorisationAUneAutreVoie) {
+    // Under a file-size limit the relations of FLINT's sieve cannot be
+    // written (a write refused, which it does not check): the factors come
+    // from the ways that need no file, the answer that of a run without it.
+    Resultat libre = lancer(reponses({kN60}));
+    ASSERT_EQ(libre.sortie, attendu({kLigne60}));
+    for (long limite : {1024L}) {
+        SCOPED_TRACE(limite);
+        Options o;
+        o.limite_fichier = limite;
+        o.delai_max = 90;
+        Resultat r = lancer(reponses({kN60}), o);
+        EXPECT_EQ(r.statut, 1);
+        EXPECT_EQ(r.sortie, libre.sortie);
+        EXPECT_EQ(r.erreur, libre.erreur);
+        EXPECT_EQ(r.liste, "2 3 ");
+        EXPECT_EQ(r.compte, "2");
+    }
+}
+
+TEST(Lanceur, LAvisDUnEnfantTueDitCeQuiLATue) {
+    // The factoring child killed from outside while it works: the request
+    // ends on a notice that names the signal, the files as they were, and
+    // the next answers are taken.
+    const std::string tmp = dossier_temporaire();
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp};
+    o.delai_max = 90;
+    bool tue = false;
+    o.quand = [&](const std::string&, const std::string&) { return !restes(tmp).empty(); };
+    o.agir = [&](const std::string&) {
+        // The child works in its folder: the process whose working folder
+        // it is.
+        const std::string sien = tmp + "/" + restes(tmp)[0];
+        for (int t = 0; t < 2000 && !tue; ++t) {
+            if (DIR* p = opendir("/proc")) {
+                while (dirent* e = readdir(p)) {
+                    char lien[4096];
+                    std::string cwd = std::string("/proc/") + e->d_name + "/cwd";
+                    ssize_t n = readlink(cwd.c_str(), lien, sizeof lien);
+                    if (n > 0 && std::string(lien, static_cast<std::size_t>(n)) == sien) {
+                        tue = kill(static_cast<pid_t>(std::atol(e->d_name)), SIGKILL) == 0;
+                        break;
+                    }
+                }
+                closedir(p);
+            }
+            if (!tue) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    Resultat r = lancer(reponses({kN60, kN51}), o);
+    ASSERT_TRUE(tue);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + kEncore + kN + " \n \n \t " + kLigne51 + kEncore + menu());
+    EXPECT_EQ(r.erreur,
+              "Attention : la division par la table ne peut aboutir avec certitude dans la memoire disponible et la "
+              "factorisation directe n'a pu se faire (processus de calcul arrete par le signal SIGKILL, tue par un "
+              "autre programme ou faute de memoire) : demande abandonnee, table non etendue.\n" +
+                  kAvisDirect);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+}
+
+TEST(Lanceur, FauteDeDescripteursLesFichiersRestentCommeIlsEtaient) {
+    // A run holds the folder's lock, the list and the count file at once:
+    // with fewer than six descriptors in all, each request stops on one
+    // notice, and a list of 100,000 primes is neither cut nor rewritten, a
+    // fresh folder left without files. From six on, every feature answers
+    // as without a limit.
+    const std::string liste = liste_de(100000);
+    const std::string avis =
+        "Attention : plus assez de descripteurs de fichiers (limite des fichiers ouverts) pour ./liste2.txt et "
+        "./NN2.txt : demande abandonnee, fichiers inchanges.\n";
+    struct Cas {
+        const char* entree;
+        bool avec_liste;
+    };
+    for (const Cas& c : {Cas{"2 =150000 0 0", true}, Cas{"2 10 0 0", true}, Cas{"1 360 0 0", true},
+                         Cas{"3 1 100000 1 0", true}, Cas{"4 2 100 1000 1 0 0", true}, Cas{"2 =150000 0 0", false}}) {
+        Options o;
+        if (c.avec_liste) {
+            o.liste = liste;
+            o.compte = "100000";
+        }
+        Resultat libre = lancer(c.entree, o);
+        ASSERT_EQ(libre.statut, 1);
+        for (long n : {4L, 5L, 6L, 7L, 8L}) {
+            SCOPED_TRACE(std::string(c.entree) + (c.avec_liste ? "" : " sans fichiers") + " avec " +
+                         std::to_string(n) + " descripteurs");
+            o.limite_descripteurs = n;
+            Resultat r = lancer(c.entree, o);
+            EXPECT_EQ(r.statut, 1);
+            if (n < 6) {
+                EXPECT_EQ(r.erreur, avis);
+                EXPECT_TRUE(r.liste == o.liste) << "liste changee";
+                EXPECT_EQ(r.compte, o.compte);
+            } else {
+                EXPECT_EQ(r.sortie, libre.sortie);
+                EXPECT_EQ(r.erreur, libre.erreur);
+                EXPECT_TRUE(r.liste == libre.liste) << "liste differente";
+                EXPECT_EQ(r.compte, libre.compte);
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <NTL/ZZ.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "decimal.h"
@@ -26,6 +27,10 @@ bool premier_prouve(const NTL::ZZ& n);
 // runs in a child process: a signal received meanwhile stops it and is acted
 // on (Ctrl-C abandons the request). False when the libraries failed (memory).
 bool factoriser(const NTL::ZZ& n, Facteurs& f);
+
+// Why the last factoriser that returned false failed, for its notice: the
+// signal that ended its child, or memory and processes where none did.
+std::string raison_d_echec();
 
 // The smallest prime factor of the composite n when it is at most borne;
 // 0 when n has none up to borne. Stopped by a signal like factoriser; -1

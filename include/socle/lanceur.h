@@ -116,6 +116,10 @@ private:
     int verrou_ = -1;
 };
 
+// The signal that ended the last child waited for to its end (a library's
+// fault, a limit, a kill from outside), 0 when it exited or none was.
+int signal_du_dernier_enfant();
+
 // In a child only: publishes t as its result and ends the child; the first
 // call of any of its threads is the one kept.
 [[noreturn]] void publier(const std::string& t);

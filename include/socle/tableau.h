@@ -11,6 +11,13 @@ namespace premiers {
 // group and its address-space limit leave, less a reserve for the rest.
 std::uint64_t memoire_libre();
 
+// Memory promised to a file held in memory (the list on a tmpfs, whose pages
+// the memory limits count as the process's own): left out of memoire_libre,
+// so that the table's growth never takes what the list was allowed to grow
+// into. 0 when no such file grows.
+void promettre_au_fichier(std::uint64_t octets);
+std::uint64_t promis_au_fichier();
+
 class Tableau {
 public:
     explicit Tableau(std::size_t n = 0);
@@ -45,6 +52,8 @@ public:
 
     // How many more slots the memory the process can still have would hold.
     std::int64_t place() const;
+    // Slots mapped and not filled yet: memory the table will take as it fills.
+    std::uint64_t non_remplis() const { return cap_ - n_; }
 
 private:
     void grandir(std::size_t n);

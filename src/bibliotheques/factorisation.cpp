@@ -3,6 +3,8 @@
 #include "factorisation.h"
 
 #include <sys/resource.h>
+#include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 #include <gmp.h>
@@ -221,6 +223,20 @@ std::map<std::string, Decomposition>& connues() {
 }
 constexpr std::size_t kConnues = 1000;
 
+// FLINT's sieve writes its relations to a file in the child's folder: some
+// megabytes at 60 digits, hundreds at 100. Under a file-size limit below this
+// the child gets no folder, and so no sieve of FLINT's: PARI's, which needs
+// no file, and the curves give the factors.
+constexpr std::uint64_t kRelationsMax = 1ull << 30;
+
+bool relations_possibles() {
+    struct rlimit rl;
+    return ::getrlimit(RLIMIT_FSIZE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= kRelationsMax;
+}
+
+// What stopped the last child that could not factor, for the notice.
+int signal_d_echec = 0;
+
 bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (auto it = connues().find(n); it != connues().end()) {
         d = it->second;
@@ -237,16 +253,23 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
     progres_details(courbes_en_cours);
+    bool dossier = relations_possibles();
     bool fait = false;
     try {
         // Its own process group: the number field sieve's processes die with it.
-        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, true, &lance, 0, true) && decoder(t, d);
+        fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance, 0, true) && decoder(t, d);
+        if (!fait && lance && dossier && signal_du_dernier_enfant() == SIGXFSZ) {
+            // The relations outgrew the file-size limit after all: the other
+            // ways, without a folder.
+            fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance, 0, true) && decoder(t, d);
+        }
     } catch (...) {
         progres_details(nullptr);
         throw;
     }
     progres_details(nullptr);
     retenir(n);
+    if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {
         if (lance || NTL::NumBits(nombre(n)) > kBitsIci) return false;
         return pari_factoriser(n, d);
@@ -337,8 +360,20 @@ bool premier_prouve(const ZZ& n) {
     return r == 1;
 }
 
+std::string raison_d_echec() {
+    const int s = signal_d_echec;
+    if (s == 0) return "memoire, processus";
+    const char* nom = ::sigabbrev_np(s);
+    std::string t = "processus de calcul arrete par le signal " + (nom ? "SIG" + std::string(nom) : std::to_string(s));
+    if (s == SIGXFSZ) t += ", taille des fichiers limitee";
+    else if (s == SIGKILL) t += ", tue par un autre programme ou faute de memoire";
+    else if (s == SIGSEGV || s == SIGBUS || s == SIGABRT) t += ", faute d'une bibliotheque";
+    return t;
+}
+
 bool factoriser(const ZZ& n, Facteurs& f) {
     f.clear();
+    signal_d_echec = 0;
     if (n < 1) return false;
     if (n == 1) return true;
     std::string s = texte(n);

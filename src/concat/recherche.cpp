@@ -19,6 +19,7 @@
 
 #include <flint/ulong_extras.h>
 
+#include <primecount.hpp>
 #include <primesieve.hpp>
 
 #include "bibliotheques.h"
@@ -154,7 +155,12 @@ void test_du_carre(u64 p) {
 void amener_a(const std::vector<u64>& q) {
     lire_compte();
     if (NN > npmax && q.size() > 1) {
-        u64 dernier_lu = primesieve::nth_prime(NN - npmax, static_cast<u64>(Npremmax));
+        // The prime of rank NN, on one thread: primesieve's own threads,
+        // started outside the launcher, end the program where the system
+        // refuses one (a task limit), and primecount's on one thread takes
+        // milliseconds where a sieve up to it took longer on every core.
+        fils_des_bibliotheques(kPrimesieve | kPrimecount, 1);
+        u64 dernier_lu = static_cast<u64>(primecount::nth_prime(NN));
         auto it = std::upper_bound(q.begin(), q.end(), dernier_lu);
         if (it != q.begin() && it != q.end()) test_du_carre(*(it - 1));
     }

@@ -257,10 +257,9 @@ int decomp() {
         }
         if (sans_reponse) {
             S = 1;
-            avis(
-                "la division par la table ne peut aboutir avec certitude dans la memoire disponible et "
-                "la factorisation directe n'a pu se faire (memoire, processus) : demande abandonnee, "
-                "table non etendue.");
+            avis("la division par la table ne peut aboutir avec certitude dans la memoire disponible et "
+                 "la factorisation directe n'a pu se faire (" +
+                 raison_d_echec() + ") : demande abandonnee, table non etendue.");
         } else if (sans_table) {
             ecrire_facteurs(fs);
             S = 1;

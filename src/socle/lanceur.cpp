@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,7 +25,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <thread>
@@ -166,6 +167,70 @@ pid_t proprietaire(const char* nom) {
     return static_cast<pid_t>(pid);
 }
 
+// The folder nom inside the folder open at fd, opened on the same mount and
+// never through a link: -1 for a link, a mount point (a bind mount of a
+// folder of the same file system included) or anything but a folder.
+int ouvrir_dessous(int fd, const char* nom) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long r = ::syscall(SYS_openat2, fd, nom, &how, sizeof how);
+    if (r >= 0 || errno != ENOSYS) return static_cast<int>(r);
+    // A kernel without openat2: the mount told by its id.
+    int f = ::openat(fd, nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (f < 0) return -1;
+    struct statx a, b;
+    bool meme = ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &a) == 0 &&
+                ::statx(f, "", AT_EMPTY_PATH, STATX_MNT_ID, &b) == 0 && (a.stx_mask & b.stx_mask & STATX_MNT_ID) &&
+                a.stx_mnt_id == b.stx_mnt_id && a.stx_dev_major == b.stx_dev_major &&
+                a.stx_dev_minor == b.stx_dev_minor;
+    if (meme) return f;
+    ::close(f);
+    return -1;
+}
+
+// Removes what the folder open at fd holds, on its own mount only: a link
+// is removed, not followed; a mount point and what is under it are left.
+// Takes fd. Each level holds one descriptor: where none is left, or past a
+// depth no folder of the program reaches, what is below stays.
+void vider(int fd, int profondeur) {
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> noms;
+    try {
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) noms.emplace_back(e->d_name);
+    } catch (...) {
+    }
+    const int ici = ::dirfd(d);
+    for (const auto& nom : noms) {
+        if (::unlinkat(ici, nom.c_str(), 0) == 0 || errno != EISDIR || profondeur >= 64) continue;
+        int sous = ouvrir_dessous(ici, nom.c_str());
+        if (sous < 0) continue;
+        vider(sous, profondeur + 1);
+        ::unlinkat(ici, nom.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(d);
+}
+
+// Removes the folder at chemin with what it holds, as vider does.
+void supprimer_dossier(const std::string& chemin) {
+    std::size_t q = chemin.rfind('/');
+    if (q == std::string::npos || q + 1 == chemin.size()) return;
+    std::string haut = q == 0 ? "/" : chemin.substr(0, q), nom = chemin.substr(q + 1);
+    int h = ::open(haut.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h < 0) return;
+    int fd = ouvrir_dessous(h, nom.c_str());
+    if (fd >= 0) {
+        vider(fd, 0);
+        ::unlinkat(h, nom.c_str(), AT_REMOVEDIR);
+    }
+    ::close(h);
+}
+
 // Removes the child folders under base that no running instance owns. The
 // owner's child holds the lock of its folder's file "verrou" from before its
 // start to the folder's removal, and dies with the owner: a folder whose lock
@@ -190,8 +255,7 @@ void nettoyer_restes(const std::string& base) {
         systeme::fermer(fd);
     }
     ::closedir(d);
-    std::error_code ec;
-    for (const auto& r : restes) std::filesystem::remove_all(r, ec);
+    for (const auto& r : restes) supprimer_dossier(r);
 }
 
 }  // namespace
@@ -211,8 +275,15 @@ void nettoyer_restes(const std::string& base) {
 
 bool dans_dossier() { return dossier_enfant; }
 
+namespace {
+int signal_de_fin = 0;  // of the last child waited for to its end
+}  // namespace
+
+int signal_du_dernier_enfant() { return signal_de_fin; }
+
 bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet, bool groupe) {
     arreter();
+    signal_de_fin = 0;
     groupe_ = groupe;
     // The processes of the child's group whose parent dies before them come
     // to this process (instead of the system's first one, which may leave
@@ -241,7 +312,10 @@ bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet, bool
     pid_t pid = ::fork();
     if (pid == 0) {
         if (groupe) ::setpgid(0, 0);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+        // A file grown past the file-size limit ends the child: the
+        // libraries do not check their writes (FLINT's relations), and a
+        // write refused would leave them working on what they never wrote.
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(s, SIG_DFL);
         sigset_t tous;
         sigfillset(&tous);
         pthread_sigmask(SIG_UNBLOCK, &tous, nullptr);
@@ -353,8 +427,7 @@ void Enfant::tuer_groupe() {
 
 void Enfant::liberer() {
     if (!dossier_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(dossier_, ec);
+        supprimer_dossier(dossier_);
         dossier_.clear();
     }
     systeme::fermer(verrou_);
@@ -410,6 +483,7 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
         liberer();
         traiter_signal();
     }
+    signal_de_fin = st != -1 && WIFSIGNALED(st) ? WTERMSIG(st) : 0;
     Partage* p = static_cast<Partage*>(partage_);
     bool ok = st != -1 && WIFEXITED(st) && WEXITSTATUS(st) == 0;
     std::uint64_t n = p->longueur.load(std::memory_order_acquire);

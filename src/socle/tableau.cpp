@@ -205,6 +205,7 @@ std::chrono::steady_clock::time_point lue_a;
 std::uint64_t lue = 0;
 bool lue_valide = false;
 std::atomic<std::uint64_t> pris_depuis{0};
+std::atomic<std::uint64_t> promis{0};
 constexpr std::chrono::milliseconds kFraicheur{5};
 
 }  // namespace
@@ -213,7 +214,10 @@ std::uint64_t memoire_libre() {
     // A lock held elsewhere (another thread, or in a child, the thread of
     // the parent that held it when the child was made) is not waited for.
     std::unique_lock<std::mutex> v(verrou_lecture, std::try_to_lock);
-    if (!v.owns_lock()) return lire_libre();
+    if (!v.owns_lock()) {
+        std::uint64_t l = lire_libre(), q = promis.load(std::memory_order_relaxed);
+        return l > q ? l - q : 0;
+    }
     auto t = std::chrono::steady_clock::now();
     if (!lue_valide || t - lue_a >= kFraicheur) {
         lue = lire_libre();
@@ -221,9 +225,13 @@ std::uint64_t memoire_libre() {
         lue_valide = true;
         pris_depuis = 0;
     }
-    std::uint64_t p = pris_depuis.load();
+    std::uint64_t p = pris_depuis.load() + promis.load(std::memory_order_relaxed);
     return lue > p ? lue - p : 0;
 }
+
+void promettre_au_fichier(std::uint64_t octets) { promis.store(octets, std::memory_order_relaxed); }
+
+std::uint64_t promis_au_fichier() { return promis.load(std::memory_order_relaxed); }
 
 std::int64_t Tableau::place() const {
     std::uint64_t m = memoire_libre() / sizeof(std::int64_t);

@@ -1,5 +1,7 @@
 // Appending to the list: the compute step's prime taken into the table and the
 // file, the file made ready behind its last whole entry, and the disk's room.
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -12,8 +14,20 @@
 #include "avis.h"
 #include "bornes.h"
 #include "etat_run.h"
+#include "tableau.h"
 
 namespace premiers {
+
+namespace {
+
+// The folder's file system holds its files in memory (tmpfs, ramfs): the
+// list's pages are charged to the memory limits the table is held to.
+bool disque_en_memoire() {
+    struct statfs fs;
+    return ::statfs(".", &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
+}  // namespace
 
 std::int64_t place_disque() {
     struct statvfs fs;
@@ -22,15 +36,31 @@ std::int64_t place_disque() {
     long double total = static_cast<long double>(fs.f_blocks) * fs.f_frsize;
     long double reserve = std::min<long double>(64.0L * (1 << 20), total / 32);
     long double dispo = libre - reserve;
+    if (disque_en_memoire()) {
+        // The list and the table share the memory the process may still
+        // take: the list's room is what the table's slots mapped and not
+        // filled yet leave of it (the part promised to the list is its own).
+        std::uint64_t m = memoire_libre() + promis_au_fichier();
+        std::uint64_t table = Nprem.non_remplis() * sizeof(std::int64_t);
+        dispo = std::min<long double>(dispo, m > table ? static_cast<long double>(m - table) : 0.0L);
+    }
     if (dispo <= 0) return 0;
     return dispo >= 9e18L ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(dispo);
 }
 
 // The list may grow by the room the disk has left, less its reserve, and
-// no more: the table goes on in memory beyond what the files keep.
-void EtatRun::borner_au_disque(std::int64_t place) {
+// no more: the table goes on in memory beyond what the files keep. On a
+// file system held in memory the list gets a slice of that room, an eighth
+// and at least 16 MB, promised to it and left out of the table's room; the
+// next checkpoint, which comes before half of it is written, gives the next
+// slice. Returns the room given.
+std::int64_t EtatRun::borner_au_disque(std::int64_t place) {
+    const bool memoire = disque_en_memoire();
+    if (memoire) place = std::min<std::int64_t>(place, std::max<std::int64_t>(16 << 20, place / 8));
     std::int64_t ecrit = flux.fin_ecrite();
     flux.limiter(place >= std::numeric_limits<std::int64_t>::max() - ecrit ? -1 : ecrit + place);
+    promettre_au_fichier(memoire && place > 0 ? static_cast<std::uint64_t>(place) : 0);
+    return place;
 }
 
 // Entries this run has appended and written out.

@@ -128,7 +128,7 @@ void EtatRun::ouvrir_liste() {
                  " en lecture seule : les nombres premiers calcules ne seront pas gardes.");
         avis_lecture = true;
     }
-    borner_au_disque(place_disque());
+    cadence.borner(borner_au_disque(place_disque()));
     Identite ici = identite(flux.fd());
     if (fic.n() >= 0 && (!connue.connue() || !ici.meme_fichier(connue) || ici.taille < connue.taille ||
                          !tete_intacte()))
@@ -237,6 +237,7 @@ void EtatRun::fermer_liste() {
     points.fermer(flux);
     verrou.rendre();
     liberer_tampons();
+    promettre_au_fichier(0);  // the list grows no more until the next run
     ouvert_ = false;
 }
 

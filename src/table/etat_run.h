@@ -41,6 +41,13 @@ bool remplacer(const char* chemin, const std::string& contenu, bool sur_disque);
 // The count file replaced by n. Any thread; refus as for ouvrir_sans_attente.
 bool ecrire_compte_fichier(std::int64_t n, bool sur_disque, std::string& refus);
 
+// Whether n more descriptors can be had now (descripteurs.cpp); a failure
+// other than the descriptor limits says yes, the open itself then failing.
+bool descripteurs_libres(int n);
+// Abandon, with a notice, when n more descriptors cannot be had: a file that
+// cannot be opened for want of one is neither missing nor damaged.
+void exiger_descripteurs(int n);
+
 // The count file's writes, a checkpoint's among them. A checkpoint syncs the
 // list and then writes the count that says the entries written before that
 // sync began, on a thread of its own while the run goes on appending. Every
@@ -167,6 +174,8 @@ public:
     // program goes on without one.
     void prendre(int fd_liste, const std::function<void()>& pendant);
     void rendre();
+    // The folder not opened yet: taking the lock needs a descriptor more.
+    bool dossier_a_ouvrir() const { return fd_dossier_ == -2; }
 
 private:
     int fd_dossier_ = -2;  // -2: not opened yet
@@ -262,7 +271,7 @@ private:
     void peut_etre_point(std::int64_t restant = -1);
     // ajouts.cpp: appends behind the entries known.
     void suivre_ajouts();
-    void borner_au_disque(std::int64_t place);
+    std::int64_t borner_au_disque(std::int64_t place);
     bool preparer_ajout();
     void placer_calcule(std::int64_t c);
     void calculer();

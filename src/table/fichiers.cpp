@@ -157,6 +157,9 @@ void verifier_premiere_entree() {
 }  // namespace
 
 void EtatRun::initialiser_fichiers() {
+    // Short of the descriptors for both files and the lock, neither is made
+    // or checked here: each request then says so.
+    if (!descripteurs_libres(3)) return;
     // Both paths are looked at before either is opened or changed.
     for (const char* c : {kListe, kCompte}) {
         struct stat st;
@@ -190,6 +193,8 @@ void EtatRun::initialiser_fichiers() {
 
 void EtatRun::lire_compte() {
     points.attendre();
+    // The folder's lock, the list and the count file, open together.
+    exiger_descripteurs(verrou.dossier_a_ouvrir() + !flux.ouvert() + 1);
     ouvrir_verrouille();
     int fd = ouvrir_ordinaire(kCompte, O_RDONLY);
     if (fd < 0) return;

@@ -104,14 +104,15 @@ void EtatRun::point_de_reprise(std::int64_t restant) {
         bientot = static_cast<double>(restant) < static_cast<double>(fic.n() - cadence.n()) / s * 0.25;
     }
     if (!en_vol && !bientot) cadence.noter(maintenant, flux.taille(), fic.n());
-    if (!ecrit) return;
+    if (!ecrit) {
+        promettre_au_fichier(0);  // the list takes no more of the memory
+        return;
+    }
     if (!en_vol && !bientot) {
         if (fic.n() > points.compte_disque() && liste_en_place()) points.lancer(flux.fd(), fic.n(), fic.fin(), flux.tete());
     }
     if (!flux.ouvert() || flux.echec()) return;
-    std::int64_t place = place_disque();
-    borner_au_disque(place);
-    cadence.borner(place);
+    cadence.borner(borner_au_disque(place_disque()));
 }
 
 void EtatRun::peut_etre_point(std::int64_t restant) {
