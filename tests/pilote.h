@@ -24,6 +24,20 @@ inline constexpr bool kAssaini = false;
 inline constexpr bool kAssaini = false;
 #endif
 
+// The thread-checked build: the program and the tests under ThreadSanitizer,
+// whose shadow of the whole address space no limit on it leaves room for.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kFilsVerifies = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kFilsVerifies = true;
+#else
+inline constexpr bool kFilsVerifies = false;
+#endif
+#else
+inline constexpr bool kFilsVerifies = false;
+#endif
+
 struct Options {
     std::optional<std::string> liste;   // ./liste2.txt before the run (none: absent)
     std::optional<std::string> compte;  // ./NN2.txt before the run

@@ -66,9 +66,9 @@ TEST(Calcul, DeuxMillionsDePremiersDepuisLeDebut) {
     initialiser_table();
     const auto& p = premiers_jusqua(32452843);  // the 2,000,000th prime
     ASSERT_EQ(p.size(), 2000000u);
-    for (std::int64_t r = 3; r <= 2000000; ++r) {
+    for (std::int64_t rg = 3; rg <= 2000000; ++rg) {
         std::int64_t c = suivant();
-        ASSERT_EQ(c, p[r - 1]) << "rang " << r;
+        ASSERT_EQ(c, p[rg - 1]) << "rang " << rg;
     }
 }
 
@@ -77,9 +77,9 @@ TEST(Calcul, ReprendApresDesPremiersVenusDAilleurs) {
     // handed out last; it must start again right behind the new largest one.
     initialiser_table();
     const auto& p = premiers_jusqua(2000000);
-    for (std::int64_t r = 3; r <= 1000; ++r) ASSERT_EQ(suivant(), p[r - 1]);
-    for (std::int64_t r = 1001; r <= 1500; ++r) tenir(p[r - 1]);
-    for (std::int64_t r = 1501; r <= 100000; ++r) ASSERT_EQ(suivant(), p[r - 1]) << "rang " << r;
+    for (std::int64_t rg = 3; rg <= 1000; ++rg) ASSERT_EQ(suivant(), p[rg - 1]);
+    for (std::int64_t rg = 1001; rg <= 1500; ++rg) tenir(p[rg - 1]);
+    for (std::int64_t rg = 1501; rg <= 100000; ++rg) ASSERT_EQ(suivant(), p[rg - 1]) << "rang " << rg;
 }
 
 TEST(Calcul, FenetresHautes) {
@@ -124,9 +124,9 @@ TEST(Calcul, DepartsAFraisDepuisChaquePremier) {
     // holds.
     initialiser_table();
     const auto& p = premiers_jusqua(2000000);
-    for (std::int64_t r = 3; r <= 3000; ++r) tenir(p[r - 1]);
-    for (std::int64_t r = 2999; r >= 1; --r) {
-        np = r;
-        ASSERT_EQ(premier_apres(), p[r]) << "apres le rang " << r;
+    for (std::int64_t rg = 3; rg <= 3000; ++rg) tenir(p[rg - 1]);
+    for (std::int64_t rg = 2999; rg >= 1; --rg) {
+        np = rg;
+        ASSERT_EQ(premier_apres(), p[rg]) << "apres le rang " << rg;
     }
 }

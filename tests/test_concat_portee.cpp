@@ -226,7 +226,9 @@ TEST(HorsDePortee, LaPlaceSurLeDisqueMesureeCommeLeMoteur) {
         Options o;
         o.dossier = t.dossier;
         auto r = lancer(c.reponses, o);
-        if (!c.sortie.empty()) EXPECT_EQ(r.sortie, c.sortie);
+        if (!c.sortie.empty()) {
+            EXPECT_EQ(r.sortie, c.sortie);
+        }
         EXPECT_EQ(r.erreur, "");
         EXPECT_EQ(r.liste, attendue);
         EXPECT_EQ(r.compte, "83971");

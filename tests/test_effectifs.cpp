@@ -9,6 +9,7 @@
 #include "decoupe.h"
 #include "recherche.h"
 #include "commun.h"
+#include "concatenation.h"
 #include "etat.h"
 #include "moteur.h"
 
@@ -18,7 +19,7 @@ TEST(Effectifs, PremiersJusquaCentMilliards) {
     // pi(10^11) = 4118054813, above 2^32 even.
     using namespace intervalle;
     auto r = lancer("3 1 100000000000 1 0");
-    EXPECT_EQ(r.sortie, menu() + " \n " + kInf + " \n  " + kSup + kAff + ligne_compte(4118054813LL) + menu());
+    EXPECT_EQ(r.sortie, menu() + " \n " + intervalle::kInf + " \n  " + intervalle::kSup + kAff + ligne_compte(4118054813LL) + menu());
     EXPECT_EQ(r.statut, 1);
     coherence::fichiers_coherents(r);
 }
@@ -42,6 +43,25 @@ std::int64_t compter_depuis(std::int64_t depart, int choix, const char* bas, con
     return premiers::w2;
 }
 
+bool est_premier(long n) {
+    if (n < 2) return false;
+    for (long d = 2; d * d <= n; ++d)
+        if (n % d == 0) return false;
+    return true;
+}
+
+// What a search of [bas, haut] keeps, from the splits themselves: the numbers
+// with a split (choice 2), the primes with another split than themselves
+// (choice 3).
+std::int64_t gardes_entre(int choix, long bas, long haut) {
+    std::int64_t n = 0;
+    for (long x = bas; x <= haut; ++x) {
+        auto s = coupes(std::to_string(x), [](const std::string& piece) { return est_premier(std::stol(piece)); });
+        if (choix == 3 ? est_premier(x) && s.size() >= 2 : !s.empty()) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 TEST(Effectifs, RechercheAuDelaDeDeuxPuissanceTrenteEtUn) {
@@ -61,8 +81,10 @@ TEST(Effectifs, RechercheAuDelaDeDeuxPuissanceTrenteEtUn) {
                   Cas{3, "1", "3000", false}}) {
         SCOPED_TRACE(std::string("choix ") + std::to_string(c.choix) + " " + c.bas + ".." + c.haut +
                      (c.rapide ? " par morceaux" : " un a un"));
+        // The count from zero is that of the splits, every last digit of a
+        // prime among them; past 2^31 - 1 it only adds to what was kept.
         std::int64_t seul = compter_depuis(0, c.choix, c.bas, c.haut, c.rapide);
-        ASSERT_GT(seul, 0);
+        ASSERT_EQ(seul, gardes_entre(c.choix, std::stol(c.bas), std::stol(c.haut)));
         EXPECT_EQ(compter_depuis(plein, c.choix, c.bas, c.haut, c.rapide), plein + seul);
         EXPECT_EQ(compter_depuis(2 * plein + 10, c.choix, c.bas, c.haut, c.rapide), 2 * plein + 10 + seul);
     }

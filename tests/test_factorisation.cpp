@@ -117,6 +117,7 @@ TEST(HorsTable, LaMemoireFixeLaFrontiere) {
     // table and both files reach that prime, and nothing is written on
     // standard error. The square of a prime near 8 * 10^8 (rank above 41
     // million) would need 330 MB: the line comes from the factorization.
+    if (kFilsVerifies) GTEST_SKIP() << "limite d'espace d'adresses impossible sous ThreadSanitizer";
     const long rang = 4000000;
     const auto& p = premiers_jusqua(67867967);
     ASSERT_EQ(static_cast<long>(p.size()), rang);
@@ -157,6 +158,7 @@ TEST(HorsTable, LaFrontiereAuPlusPres) {
     // nothing on standard error (in particular no request abandoned for
     // memory), on the other the same line with the files untouched and the
     // notice.
+    if (kFilsVerifies) GTEST_SKIP() << "limite d'espace d'adresses impossible sous ThreadSanitizer";
     Options o;
     // Under the sanitizers, whose program lists primes slowly, a frontier
     // of fewer ranks.

@@ -12,7 +12,17 @@
 #include "moteur.h"
 
 using namespace essai;
-using namespace premiers;
+// The program's names this file uses, one by one: its tests' own short
+// names (f, l, v, ...) are also program-wide variables of the program.
+using premiers::cloturer;
+using premiers::demarrer;
+using premiers::fermer_liste;
+using premiers::FluxListe;
+using premiers::initialiser_fichiers;
+using premiers::initialiser_table;
+using premiers::np;
+using premiers::Position;
+using premiers::rang_suivant;
 
 namespace {
 

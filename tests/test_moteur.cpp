@@ -68,11 +68,11 @@ TEST(Moteur, ChargeCeQueLeFichierTientPuisCalcule) {
 }
 
 TEST(Moteur, UnRunQuiNeFaitQueChargerNeToucheAucunFichier) {
-    std::string l = liste_de(20);
-    partir_de(l, "20");
+    std::string liste = liste_de(20);
+    partir_de(liste, "20");
     jusqua(10);
     attendre_table(10);
-    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("liste2.txt"), liste);
     EXPECT_EQ(lire("NN2.txt"), "20");
     // pos stands right behind the digits of the prime of rank 10 (29).
     EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(10).size()) - 1);
@@ -80,17 +80,17 @@ TEST(Moteur, UnRunQuiNeFaitQueChargerNeToucheAucunFichier) {
     jusqua(15);
     attendre_table(15);
     EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(15).size()) - 1);
-    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("liste2.txt"), liste);
 }
 
 TEST(Moteur, BlancsVariesEntreLesEntrees) {
-    std::string l = "2\t3\r\n5  7\n\n11\t\t13 ";
-    partir_de(l, "6");
+    std::string liste = "2\t3\r\n5  7\n\n11\t\t13 ";
+    partir_de(liste, "6");
     jusqua(4);
     EXPECT_EQ(pos, 9);  // behind "7"
     jusqua(8);
     attendre_table(8);
-    EXPECT_EQ(lire("liste2.txt"), l + "17 19 ");
+    EXPECT_EQ(lire("liste2.txt"), liste + "17 19 ");
     EXPECT_EQ(lire("NN2.txt"), "8");
 }
 
@@ -111,8 +111,8 @@ TEST(Moteur, PasApresSeptEtApresVingtTrois) {
 }
 
 TEST(Moteur, LesTroisPositionnements) {
-    std::string l = liste_de(30);
-    partir_de(l, "30");
+    std::string liste = liste_de(30);
+    partir_de(liste, "30");
     jusqua(10, Position::saut);
     attendre_table(10);
     std::int64_t p10 = static_cast<std::int64_t>(liste_de(10).size()) - 1;
@@ -127,13 +127,43 @@ TEST(Moteur, LesTroisPositionnements) {
     EXPECT_EQ(pos, static_cast<std::int64_t>(liste_de(12).size()) - 1);
     jusqua(14, Position::reprise);
     attendre_table(14);
-    EXPECT_EQ(lire("liste2.txt"), l);
+    EXPECT_EQ(lire("liste2.txt"), liste);
     EXPECT_EQ(lire("NN2.txt"), "30");
     // Past the end of the file: computed, appended, counted.
     jusqua(35, Position::saut);
     attendre_table(35);
     EXPECT_EQ(lire("liste2.txt"), liste_de(35));
     EXPECT_EQ(lire("NN2.txt"), "35");
+}
+
+TEST(Moteur, LaListeParRangsLaissePosDerriereLeDernierLu) {
+    // The ranked listing's dialogues one after another, the list on file far
+    // enough for all but the last: pos stands behind the last prime read,
+    // which for a bound is the first one above it, one rank past the last
+    // shown. Primes computed leave it where it was.
+    partir_de(liste_de(60), "60");
+    auto derriere = [](long rg) { return static_cast<std::int64_t>(liste_de(rg).size()) - 1; };
+    struct Cas {
+        const char* reponse;
+        long np;   // the table's rank after it
+        long lu;   // the rank pos stands behind
+    };
+    const Cas cas[] = {
+        {"5", 7, 7},        // ranks 3 to 7
+        {"=12", 12, 12},    // the prime of rank 12
+        {"-100", 26, 26},   // up to 97 (rank 25): 101 read
+        {"=-200", 47, 47},  // 199 (rank 46): 211 read
+        {"=70", 70, 47},    // ranks 61 on computed
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.reponse);
+        avec_entree(std::string(c.reponse) + " 0", [] { premier(); });
+        EXPECT_EQ(np, c.np);
+        EXPECT_EQ(npmax, c.np);
+        EXPECT_EQ(pos, derriere(c.lu));
+    }
+    EXPECT_EQ(lire("liste2.txt"), liste_de(70));
+    EXPECT_EQ(lire("NN2.txt"), "70");
 }
 
 TEST(Moteur, CalculLongEgalUnCribleIndependant) {

@@ -88,11 +88,11 @@ std::string journal(const std::string& tmp) {
     if (premiers::chemin_cado().empty()) GTEST_SKIP() << "CADO-NFS is not installed here"
 
 // A whole run of the number field sieve takes a minute or two on two cores,
-// nearly all of it CADO-NFS's own, which the checked build does not check:
-// there only the stop in its midst runs.
-#define RUN_ENTIER()        \
-    SANS_CADO_ON_PASSE();   \
-    if (kAssaini) GTEST_SKIP() << "a whole run of CADO-NFS, in the Release build only"
+// nearly all of it CADO-NFS's own, which neither the checked build nor the
+// thread-checked one checks: there only the stop in its midst runs.
+#define RUN_ENTIER()                      \
+    SANS_CADO_ON_PASSE();                 \
+    if (kAssaini || kFilsVerifies) GTEST_SKIP() << "a whole run of CADO-NFS, in the Release builds only"
 
 TEST(CribleAlgebrique, UnNombreEquilibreSansPetitFacteur) {
     // Two primes of 28 and 29 digits: the curves (up to factors of 17

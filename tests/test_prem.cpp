@@ -65,10 +65,10 @@ TEST(Primalite, QuaranteNeufCalculeCinqEtSept) {
 TEST(Primalite, RelectureSeuleNeToucheAucunFichier) {
     // Forty primes on file, with a count in a form the program reads but
     // never writes: no test below may rewrite it.
-    const std::string l = liste_de(40);
-    depart(l, "40\n");
+    const std::string liste = liste_de(40);
+    depart(liste, "40\n");
     auto reste_intact = [&] {
-        EXPECT_EQ(lire("liste2.txt"), l);
+        EXPECT_EQ(lire("liste2.txt"), liste);
         EXPECT_EQ(lire("NN2.txt"), "40\n");
         EXPECT_EQ(np, npmax);
         EXPECT_EQ(Npremnp, Npremmax);
@@ -179,7 +179,7 @@ TEST(Primalite, SansLaTableNiLesFichiers) {
     const ZZ grand = NTL::NextPrime(NTL::power(dix, 29));
     const ZZ compose = grand * NTL::NextPrime(NTL::power(dix, 12));
     {
-        VoieDesTests v(Voie::sans_table);
+        VoieDesTests voie(Voie::sans_table);
         struct Cas {
             ZZ s;
             int verdict;
@@ -230,7 +230,7 @@ TEST(Primalite, SoixanteQuatreBitsSurLesNombresQuiTrompent) {
         {"9223372036854775783", 1}, {"18446744073709551557", 1}, {"1000000007", 1},
     };
     depart();
-    VoieDesTests v(Voie::sans_table);
+    VoieDesTests voie(Voie::sans_table);
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.s);
         const ZZ x = NTL::conv<ZZ>(c.s);

@@ -2,6 +2,7 @@
 // SIGHUP end the program once the open engine run is closed out.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 
 namespace premiers {
@@ -12,7 +13,11 @@ struct Abandon {
     bool interruption;  // true for Ctrl-C: a line end is written
 };
 
-extern volatile std::sig_atomic_t signal_recu;
+// Set by the handler on the main thread, read by every worker at its next
+// step: an atomic, so the workers see it without a data race; lock-free, so
+// the handler may set it.
+extern std::atomic<int> signal_recu;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // What the rooms above do when a signal is noted and at the way out: the
 // reader's wait for a key woken (async-signal-safe), the open engine run

@@ -301,8 +301,8 @@ void expliquer_refus(const std::string& attendu) {
     // After the text written so far, on a line of its own.
     sortie.vider();
     progres_effacer();
-    std::string ligne = (au_debut_de_ligne ? "" : "\n") + attendu + "\n";
-    systeme::ecrire_tout(2, ligne.data(), ligne.size());
+    std::string refus = (au_debut_de_ligne ? "" : "\n") + attendu + "\n";
+    systeme::ecrire_tout(2, refus.data(), refus.size());
     au_debut_de_ligne = true;
 }
 

@@ -12,7 +12,7 @@
 
 namespace premiers {
 
-volatile std::sig_atomic_t signal_recu = 0;
+std::atomic<int> signal_recu{0};
 
 namespace {
 

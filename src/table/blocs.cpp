@@ -120,13 +120,13 @@ private:
     // Not while a checkpoint's sync is in flight: the sync would wait for
     // these writes as well, and go on as long as the appends do.
     void lancer_ecriture() {
-        FluxListe& flux = run_.flux;
-        if (!flux.ouvert() || flux.echec()) return;
+        FluxListe& fl = run_.flux;
+        if (!fl.ouvert() || fl.echec()) return;
         if (run_.points.en_vol()) return;
-        std::int64_t ecrit = flux.fin_ecrite();
+        std::int64_t ecrit = fl.fin_ecrite();
         if (envoye_ < 0 || ecrit < envoye_) envoye_ = ecrit;
         if (ecrit - envoye_ < kEnvoi) return;
-        ::sync_file_range(flux.fd(), envoye_, ecrit - envoye_, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(fl.fd(), envoye_, ecrit - envoye_, SYNC_FILE_RANGE_WRITE);
         envoye_ = ecrit;
     }
     static constexpr std::int64_t kEnvoi = 8 << 20;

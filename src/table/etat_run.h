@@ -209,9 +209,9 @@ public:
     // The time of the last checkpoint, and the entries known then.
     horloge::time_point depuis() const { return t_; }
     std::int64_t n() const { return n_; }
-    // A checkpoint taken at t, the list taille bytes long with n entries known.
-    void noter(horloge::time_point t, std::int64_t taille, std::int64_t n) {
-        t_ = t;
+    // A checkpoint taken at quand, the list taille bytes long with n entries known.
+    void noter(horloge::time_point quand, std::int64_t taille, std::int64_t n) {
+        t_ = quand;
         taille_ = taille;
         n_ = n;
     }
