@@ -207,7 +207,7 @@ public:
             Decomposition d;
             if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
                 ZZ f = nombre(d[0].first);
-                for (const auto& q : d) f = std::min(f, nombre(q.first));
+                for (const auto& e : d) f = std::min(f, nombre(e.first));
                 if (!portee.facteur_dedans(f)) return true;
                 continue;
             }
