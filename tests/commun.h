@@ -84,6 +84,15 @@ inline void lue_sans_reecriture(const std::string& liste, const std::string& cpt
     EXPECT_NE(r.sortie.find(vu), std::string::npos);
 }
 
+// The prime of rank r, from the tests' own sieve, and its listing entry as
+// the program writes it.
+inline long premier_de_rang(long r) {
+    long borne = 1000;
+    while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
+    return premiers_jusqua(borne)[r - 1];
+}
+inline std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std::to_string(premier_de_rang(r)) + " ]"; }
+
 // In a namespace of their own: a test with a checker of the same name for
 // files of its own does not see these.
 namespace coherence {

@@ -15,14 +15,6 @@ using namespace essai::coherence;
 
 namespace {
 
-long premier_de_rang(long r) {
-    long borne = 1000;
-    while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
-    return premiers_jusqua(borne)[r - 1];
-}
-
-std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std::to_string(premier_de_rang(r)) + " ]"; }
-
 bool est_un_lien(const std::string& chemin) {
     struct stat st;
     return lstat(chemin.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

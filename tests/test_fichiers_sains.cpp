@@ -30,12 +30,6 @@ std::string lire_proc(const char* chemin) {
     return o.str();
 }
 
-long premier_de_rang(long r) {
-    long borne = 1000;
-    while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
-    return premiers_jusqua(borne)[r - 1];
-}
-
 // The number in "..., N nombres premiers gardes" of the last notice.
 long gardes(const std::string& erreur) {
     std::smatch m;
@@ -60,8 +54,6 @@ bool attend_le_verrou(const std::string& chemin, double secondes) {
     }
     return false;
 }
-
-std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std::to_string(premier_de_rang(r)) + " ]"; }
 
 }  // namespace
 

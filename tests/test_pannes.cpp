@@ -13,12 +13,6 @@ using namespace essai;
 
 namespace {
 
-long premier_de_rang(long r) {
-    long borne = 1000;
-    while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
-    return premiers_jusqua(borne)[r - 1];
-}
-
 long taille(const std::string& chemin) {
     struct stat st;
     return stat(chemin.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;

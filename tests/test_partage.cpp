@@ -18,14 +18,6 @@ using namespace essai::coherence;
 
 namespace {
 
-long premier_de_rang(long r) {
-    long borne = 1000;
-    while (static_cast<long>(premiers_jusqua(borne).size()) < r) borne *= 2;
-    return premiers_jusqua(borne)[r - 1];
-}
-
-std::string entree_rang(long r) { return "[ " + std::to_string(r) + " : " + std::to_string(premier_de_rang(r)) + " ]"; }
-
 // A file put in place by a rename, as another instance creating it does.
 void remplacer(const std::string& chemin, const std::string& contenu) {
     ecrire(chemin + ".autre", contenu);
