@@ -23,6 +23,18 @@ namespace premiers {
 
 namespace {
 
+// The factor f a curve found on n, in decimal, or empty when it found none
+// (or n itself); the string freed by GMP's own allocator.
+std::string facteur_trouve(int res, const mpz_t f, const mpz_t n) {
+    if (res <= 0 || mpz_cmp_ui(f, 1) <= 0 || mpz_cmp(f, n) >= 0) return {};
+    char* s = mpz_get_str(nullptr, 10, f);
+    std::string t = s;
+    void (*liberer)(void*, std::size_t);
+    mp_get_memory_functions(nullptr, nullptr, &liberer);
+    liberer(s, std::char_traits<char>::length(s) + 1);
+    return t;
+}
+
 // The block is mapped once, before the first child: every child inherits it,
 // and what a child writes there the parent reads, even after a SIGKILL. Should
 // the mapping fail, a block of the process's own serves: the search works the
@@ -228,15 +240,8 @@ std::string Recherche::chercher(bool sans_fin) {
         mpz_init(f);
         int res = ecm_factor(f, e_->n, kPaliers[i].b1, p);
         ecm_clear(p);
-        std::string t;
         // A curve may find n itself (all its factors at once): no factor.
-        if (res > 0 && mpz_cmp_ui(f, 1) > 0 && mpz_cmp(f, e_->n) < 0) {
-            char* s = mpz_get_str(nullptr, 10, f);
-            t = s;
-            void (*liberer)(void*, std::size_t);
-            mp_get_memory_functions(nullptr, nullptr, &liberer);
-            liberer(s, std::char_traits<char>::length(s) + 1);
-        }
+        std::string t = facteur_trouve(res, f, e_->n);
         mpz_clear(f);
         if (!t.empty()) return t;
         ++r.faites[i];
@@ -257,14 +262,7 @@ std::string une_courbe(const std::string& n, double b1, std::uint32_t sigma) {
     }
     int res = ecm_factor(f, m, b1, p);
     ecm_clear(p);
-    std::string t;
-    if (res > 0 && mpz_cmp_ui(f, 1) > 0 && mpz_cmp(f, m) < 0) {
-        char* s = mpz_get_str(nullptr, 10, f);
-        t = s;
-        void (*liberer)(void*, std::size_t);
-        mp_get_memory_functions(nullptr, nullptr, &liberer);
-        liberer(s, std::char_traits<char>::length(s) + 1);
-    }
+    std::string t = facteur_trouve(res, f, m);
     mpz_clear(f);
     mpz_clear(m);
     return t;
