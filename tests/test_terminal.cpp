@@ -557,7 +557,11 @@ TEST_F(TerminalTest, LaLigneNommeLEtapeDuCribleAlgebrique) {
     if (premiers::chemin_cado().empty()) GTEST_SKIP() << "CADO-NFS is not installed here";
     // A prime of 29 digits times one of 30 (from gp's nextprime).
     const std::string n = "4880184164885489502030815497317751829560044179272202055053";
-    const std::regex criblage("crible algebrique, criblage [0-9]+ %(, encore [0-9hminj ]+ environ)? : [0-9]+ s(, .*)?");
+    // Whichever stage the line is at when seen: on a fast machine the sieving
+    // of so small a number can pass between two drawings of the line.
+    const std::regex criblage(
+        "crible algebrique, (selection polynomiale|criblage|filtrage|algebre lineaire|racine carree)"
+        "( [0-9]+ %)?(, encore .* environ)? : [0-9]+ s(, .*)?");
     Terminal t(home_, "", "PREMIERS_NFS_CHIFFRES=55");
     ASSERT_TRUE(t.attendre_question(kMenu));
     t.ligne("1");
