@@ -86,8 +86,26 @@ constexpr long kCribleMax = 100;
 // levels on a quarter of them, PARI on the main thread giving way to the
 // others. Beyond kCribleMax digits the curves never stop.
 // From seuil_nfs() digits on, where CADO-NFS is installed, its number field
-// sieve takes over from the curves on every thread instead (at any size);
-// should it fail, the ways above go on as without it.
+// sieve takes over from the curves on every thread instead (at any size),
+// after curves to profondeur_nfs; should it fail, the ways above go on as
+// without it.
+
+// The curves' depth before the number field sieve: 4/13 of the digits, less
+// up to 3 digits where the sieve takes minutes. A level of the schedule costs
+// some 8 to 10 times the one below, and pays while the chance of a factor of
+// its size (about 5/t for t digits) times the sieve's time exceeds its cost.
+// Measured on 7 cores at 100 digits, the curves to 4/13 (15 % of the level of
+// 35 digits) took 79 s against some 8 min for the sieve, to 27.8 digits (the
+// levels of up to 25 digits and half that of 30) 26 s; at 90 digits 18 s
+// against 4 s (25 digits).
+// The levels of up to 25 digits always run whole; from 120 digits, where the
+// sieve takes hours, the depth is the full 4/13.
+double profondeur_nfs(long chiffres) {
+    double plein = static_cast<double>(chiffres) * 4 / 13;
+    double retrait = 3 * std::clamp((120.0 - static_cast<double>(chiffres)) / 20, 0.0, 1.0);
+    return std::min(plein, std::max(25.0, plein - retrait));
+}
+
 void course_courbes(const std::string& n) {
     // A power: its root, which the curves would not see sooner than its
     // factors.
@@ -97,7 +115,9 @@ void course_courbes(const std::string& n) {
     // The number field sieve works in the child's folder.
     std::string cado = chiffres >= seuil_nfs() && dans_dossier() ? chemin_cado() : "";
     bool crible = !cado.empty() || chiffres <= kCribleMax;
-    Recherche r(n, crible ? static_cast<double>(chiffres) * 4 / 13 : std::numeric_limits<double>::infinity());
+    Recherche r(n, !cado.empty()  ? profondeur_nfs(chiffres)
+                   : crible       ? static_cast<double>(chiffres) * 4 / 13
+                                  : std::numeric_limits<double>::infinity());
     int c = fils_enfant();
     {
         Fils t;
