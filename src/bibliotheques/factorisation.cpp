@@ -75,21 +75,6 @@ void publier_facteur(const std::string& n, const std::string& f) {
 // alone have a chance, on every core, for as long as it takes.
 constexpr long kCribleMax = 100;
 
-// Above 172 bits: first GMP-ECM's curves on every core, the schedule's levels
-// in turn, as far as the size of n makes them pay. As the best factoring
-// programs do, the curves go to factors of 4/13 of the digits of n (30
-// digits for a number of 100): their cost is then a small part of the
-// sieve's (measured on 15 cores: a tenth of a second against two seconds at
-// 60 digits, a second against two minutes at 80), while a factor of that
-// size would come out of them far sooner than out of the sieve. Then, as
-// below 172 bits, the sieve on most cores, the curves going on to the next
-// levels on a quarter of them, PARI on the main thread giving way to the
-// others. Beyond kCribleMax digits the curves never stop.
-// From seuil_nfs() digits on, where CADO-NFS is installed, its number field
-// sieve takes over from the curves on every thread instead (at any size),
-// after curves to profondeur_nfs; should it fail, the ways above go on as
-// without it.
-
 // The curves' depth before the number field sieve: 4/13 of the digits, less
 // up to 3 digits where the sieve takes minutes. A level of the schedule costs
 // some 8 to 10 times the one below, and pays while the chance of a factor of
@@ -106,6 +91,20 @@ double profondeur_nfs(long chiffres) {
     return std::min(plein, std::max(25.0, plein - retrait));
 }
 
+// Above 172 bits: first GMP-ECM's curves on every core, the schedule's levels
+// in turn, as far as the size of n makes them pay. As the best factoring
+// programs do, the curves go to factors of 4/13 of the digits of n (30
+// digits for a number of 100): their cost is then a small part of the
+// sieve's (measured on 15 cores: a tenth of a second against two seconds at
+// 60 digits, a second against two minutes at 80), while a factor of that
+// size would come out of them far sooner than out of the sieve. Then, as
+// below 172 bits, the sieve on most cores, the curves going on to the next
+// levels on a quarter of them, PARI on the main thread giving way to the
+// others. Beyond kCribleMax digits the curves never stop.
+// From seuil_nfs() digits on, where CADO-NFS is installed, its number field
+// sieve takes over from the curves on every thread instead (at any size),
+// after curves to profondeur_nfs; should it fail, the ways above go on as
+// without it.
 void course_courbes(const std::string& n) {
     // A power: its root, which the curves would not see sooner than its
     // factors.
