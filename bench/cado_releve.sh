@@ -18,7 +18,7 @@ premier=""
 dernier=""
 t0=$(date +%s.%N)
 # The folder's name read from a file, so that grep's own command line does
-# not name it; this script's does (its subshells' too), and is left out.
+# not name it; this script's does (its forks' too), and is left out.
 motif=$(mktemp)
 printf '%s\n' "$dossier" >"$motif"
 ecrire() {
@@ -30,11 +30,18 @@ trap ecrire TERM INT
 while :; do
     d=$(du -sb "$dossier" 2>/dev/null | cut -f1)
     ((${d:-0} > disque)) && disque=$d
-    mapfile -t pids < <(grep -lsFf "$motif" /proc/[0-9]*/cmdline | xargs -r grep -Ls cado_releve | cut -d/ -f3)
-    if ((${#pids[@]} > 0)); then
-        m=$(for p in "${pids[@]}"; do cat "/proc/$p/status" 2>/dev/null; done |
-            awk '/^VmRSS:/ {s += $2} END {print s * 1024}')
-        ((${m:-0} > memoire)) && memoire=$m
+    mapfile -t pids < <(grep -lsFf "$motif" /proc/[0-9]*/cmdline | cut -d/ -f3)
+    # Each one read again: a fork of this script may have become another
+    # command meanwhile, or be gone; only a live one naming the folder counts.
+    m=0
+    for p in "${pids[@]}"; do
+        c=$({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null) || continue
+        [[ "$c" == *"$dossier"* && "$c" != *cado_releve* ]] || continue
+        k=$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2>/dev/null)
+        ((${k:-0} > 0)) && m=$((m + k * 1024))
+    done
+    if ((m > 0)); then
+        ((m > memoire)) && memoire=$m
         t=$(echo "$(date +%s.%N) - $t0" | bc -l)
         [[ -n "$premier" ]] || premier=$t
         dernier=$t
