@@ -69,6 +69,9 @@ seul() {
     t0=$(date +%s.%N)
     D="$d" N="$1" mesure "$d" bash -c '"$0" "$N" -t "$1" --workdir "$D/w" >"$D/sortie" 2>/dev/null' "$cado" "$coeurs" || true
     t1=$(date +%s.%N)
+    # Its clients, daemons, may outlive it for minutes, waiting for a server
+    # gone: they would count in the next run's figures.
+    grep -lsFf <(echo "$d/w/client") /proc/[0-9]*/cmdline | cut -d/ -f3 | xargs -r kill 2>/dev/null || true
     [[ $(tail -n 1 "$d/sortie" | wc -w) -ge 2 ]] || { echo "cado-nfs.py gave no factors of $1" >&2; exit 1; }
     echo "$t1 - $t0" | bc -l
 }
