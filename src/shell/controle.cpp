@@ -317,8 +317,6 @@ int controle(int cas, char* chaine) {
     struct Oubli {
         ~Oubli() { plage_donnee = false; }
     } oubli;
-    // The request typed last has ended with this question.
-    progres_fin_de_demande();
     // Words left over on a line already read are the following answers,
     // whatever standard input is: a terminal, a pipe or a file of answers.
     refaire = 1;

@@ -6,6 +6,7 @@
 
 #include "entrees.h"
 #include "etat.h"
+#include "progres.h"
 #include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
@@ -170,6 +171,7 @@ int affiche() {
             case 4: entre_bornes(); break;
             case 5: sequences(); break;
         }
+        progres_fin_de_demande();
     }
 }
 

@@ -110,6 +110,7 @@ int premier() {
             continue;
         }
         servir();
+        progres_fin_de_demande();
         un = 0;
         voir = 0;
     }
