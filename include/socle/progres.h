@@ -50,6 +50,10 @@ void relayer_terminal(const RelaisTerminal& r);
 // shows the table's count alone.
 void progres_debut(const char* quoi, std::int64_t cible, bool par_table = false);
 void progres_debut(const char* quoi, const NTL::ZZ& cible, bool par_table = false);
+// The same, the measure standing at origine now: the share counts from there
+// (else from the measure first reported).
+void progres_debut(const char* quoi, std::int64_t cible, std::int64_t origine, bool par_table = false);
+void progres_debut(const char* quoi, const NTL::ZZ& cible, const NTL::ZZ& origine);
 
 // How far the work is: the measure, from its start towards the target. Cheap:
 // two flag tests, and a look at the clock every 50 ms.

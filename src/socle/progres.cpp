@@ -352,6 +352,30 @@ void progres_debut(const char* q, std::int64_t c, bool par_table) {
     progres_debut(q, NTL::conv<NTL::ZZ>(static_cast<long>(c)), par_table);
 }
 
+// The origin is the measure reported at once, which point() takes for the
+// start as it takes the first one reported.
+void progres_debut(const char* q, std::int64_t c, std::int64_t origine, bool par_table) {
+    if (!actif) return;
+    progres_debut(q, c, par_table);
+    if (par_table) {
+        rang = origine;
+    } else {
+        fait = origine;
+        mesure = true;
+    }
+    point();
+}
+
+void progres_debut(const char* q, const NTL::ZZ& c, const NTL::ZZ& origine) {
+    if (!actif) return;
+    progres_debut(q, c);
+    static NTL::ZZ depart;
+    depart = origine;
+    fait_grand = &depart;
+    mesure = true;
+    point();
+}
+
 void progres_depart() {
     if (terminaux < 0) terminaux = ::isatty(0) && ::isatty(1) && ::isatty(2);
     if (!terminaux) return;
