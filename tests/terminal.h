@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -54,24 +53,15 @@ inline std::string derniere_ligne(const std::string& ecran) {
     return p == std::string::npos ? e : e.substr(p + 1);
 }
 
+// The child of a process, -1 when it has none.
+inline pid_t enfant(pid_t parent) {
+    std::vector<int> e = essai::enfants(parent);
+    return e.empty() ? -1 : static_cast<pid_t>(e[0]);
+}
+
 // The program in a pane of its own tmux server, started in a fresh folder
 // with HOME set to home. Once it ends, the pane shows "STATUT=" and its exit
 // status, then whether the terminal is back in its line mode with echo.
-// The child of a process, -1 when it has none.
-inline pid_t enfant(pid_t parent) {
-    for (auto& d : std::filesystem::directory_iterator("/proc")) {
-        auto stat = essai::lire(d.path().string() + "/stat");
-        if (!stat) continue;
-        std::size_t q = stat->rfind(')');
-        if (q == std::string::npos) continue;
-        char etat;
-        long pp;
-        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
-            return static_cast<pid_t>(std::stol(d.path().filename().string()));
-    }
-    return -1;
-}
-
 class Terminal {
 public:
     // avant is put before the program on its command line ("cat |" makes

@@ -707,10 +707,8 @@ exit 126;
 )";
 
 char etat(pid_t pid) {
-    auto stat = essai::lire("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return 0;
-    std::size_t q = stat->rfind(')');
-    return q == std::string::npos || q + 2 >= stat->size() ? 0 : (*stat)[q + 2];
+    auto c = essai::champs_stat("/proc/" + std::to_string(pid) + "/stat");
+    return c.empty() ? 0 : c[0][0];
 }
 
 }  // namespace
