@@ -252,10 +252,15 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
-    progres_details(courbes_en_cours);
     bool dossier = relations_possibles();
     bool fait = false;
-    try {
+    {
+        // The curves' words on the line for the time of the wait, however
+        // it ends.
+        progres_details(courbes_en_cours);
+        struct FinDeLAttente {
+            ~FinDeLAttente() { progres_details(nullptr); }
+        } fin_de_l_attente;
         // Its own process group: the number field sieve's processes die with it.
         fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance, 0, true) && decoder(t, d);
         if (!fait && lance && dossier && signal_du_dernier_enfant() == SIGXFSZ) {
@@ -263,11 +268,7 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
             // ways, without a folder.
             fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance, 0, true) && decoder(t, d);
         }
-    } catch (...) {
-        progres_details(nullptr);
-        throw;
     }
-    progres_details(nullptr);
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {
