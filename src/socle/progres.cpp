@@ -331,6 +331,8 @@ void point() {
     // divided, a block of primes taken in): the timer, not their number,
     // says when the clock is looked at.
     if (minuterie) heure.store(false, std::memory_order_relaxed);
+    // A measure reported: no wait is under way any more.
+    attendu.clear();
     horloge::time_point maintenant = horloge::now();
     if (rang_avant < 0 && rang >= 0) {
         rang_avant = rang_depart = rang;
@@ -356,6 +358,7 @@ void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
     quoi = q;
     cible = c;
     par_table_ = par_table;
+    attendu.clear();
     mesure = false;
     fait_grand = nullptr;
     mesure_vue = false;
