@@ -4,13 +4,16 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -164,14 +167,29 @@ private:
     std::string dossier_, tmux_;
 };
 
+// Whether a stopped program waits for an answer: its main thread is in the
+// reader's wait, the only one with no time limit (ppoll with none). Nothing
+// when this cannot be read (a system that hides it).
+inline std::optional<bool> attend_une_reponse(pid_t pid) {
+    auto s = essai::lire("/proc/" + std::to_string(pid) + "/syscall");
+    if (!s || s->empty()) return std::nullopt;
+    std::istringstream l(*s);
+    long appel = 0;
+    std::string fds, nombre, limite;
+    // "running", or a stop outside any call: no wait.
+    if (!(l >> appel >> fds >> nombre >> limite)) return false;
+    return appel == SYS_ppoll && limite == "0x0";
+}
+
 // Holds the program still in the midst of the request just typed for longer
 // than a request runs before its progress line shows, so that the line is
 // due as soon as the work goes on. The request is taken to be under way once
 // the program has used processor time since it was typed (one waiting for
-// its answer uses none); it goes in steps until then. False if its result,
-// fin on the screen, came first. pendant, if given, is done while it is held,
-// in place of the wait. A program that never gets under way within a minute
-// is a fault: it throws, and the test fails then.
+// its answer uses none); it goes in steps until then. False if it has ended
+// first: its result, fin, on the screen, or the program, under way before,
+// back at a question (which the screen may not show yet). pendant, if given,
+// is done while it is held, in place of the wait. A program that never gets
+// under way within a minute is a fault: it throws, and the test fails then.
 inline bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const std::function<void()>& pendant = {}) {
     pid_t pid = t.programme();
     if (pid <= 0) return false;
@@ -186,6 +204,10 @@ inline bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const 
             return false;
         }
         if (essai::temps_processeur(pid) - avant >= 0.05) {
+            if (attend_une_reponse(pid).value_or(false)) {
+                ::kill(pid, SIGCONT);
+                return false;
+            }
             if (pendant) pendant();
             else std::this_thread::sleep_for(std::chrono::milliseconds(1300));
             ::kill(pid, SIGCONT);
