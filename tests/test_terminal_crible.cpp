@@ -37,7 +37,8 @@ public:
     ~Pas() { relacher(); }
     // One step: the child, once there is one, stopped for a while.
     void faire() {
-        if (enfant_ <= 0) enfant_ = ecran::enfant(programme_);
+        // Looked for again at each step: the child may have ended.
+        enfant_ = ecran::enfant(programme_);
         if (enfant_ <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return;
@@ -66,10 +67,12 @@ protected:
 };
 
 TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
+    // The share, and once the sieve has gone on for a while, the time the
+    // rest should take at its pace.
     const std::regex ligne(
         "factorisation, crible et courbes elliptiques \\(facteurs de [0-9]+ chiffres\\) : [0-9]+ s, crible "
-        "quadratique ([0-9]+) %(, encore environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} s|[0-9]+ h [0-9]{2} min "
-        "[0-9]{2} s))?, .*Ctrl-C pour abandonner");
+        "quadratique ([0-9]+) %, encore environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} s|[0-9]+ h [0-9]{2} min "
+        "[0-9]{2} s), .*Ctrl-C pour abandonner");
     bool vu = false;
     // The smallest number whose sieve is seen under way; a machine that
     // factors one before its line shows it gets the next.
@@ -89,7 +92,7 @@ TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
             while (std::chrono::steady_clock::now() < limite) {
                 e = t.ecran();
                 d = derniere_ligne(e);
-                if (std::regex_match(d, m, ligne) && std::stoi(m[1]) >= 1) {
+                if (std::regex_match(d, m, ligne)) {
                     vu = true;
                     break;
                 }
@@ -102,7 +105,8 @@ TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
         }
         if (fini) continue;
         ASSERT_TRUE(vu) << e;
-        EXPECT_LE(std::stoi(m[1]), 100) << d;
+        EXPECT_GE(std::stoi(m[1]), 1) << d;
+        EXPECT_LT(std::stoi(m[1]), 100) << d;
         t.touches({"C-c"});
         ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
         EXPECT_NE(t.tout().find("\nInterruption (decomposition) apres "), std::string::npos) << t.tout();

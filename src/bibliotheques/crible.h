@@ -46,9 +46,9 @@ private:
     void relation(std::string_view ligne);
     long bits_;
     std::string reste_;  // a line not yet ended
-    long completes_ = 0, cycles_ = 0;
+    long lues_ = 0, completes_ = 0, cycles_ = 0;
     unsigned long indice_max_ = 0;  // the largest factor base index seen
-    std::vector<std::uint64_t> vus_;  // the large primes met, a bit each
+    std::vector<std::uint64_t> vus_;  // the odd large primes met, a bit each
 };
 
 // Both sides share a block mapped before the first child.

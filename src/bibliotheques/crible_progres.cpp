@@ -80,9 +80,9 @@ long besoin(std::size_t rang) {
 constexpr long kBitsMultiplicateur = 7;
 
 // Past this the large primes are not told apart any more (their bits would
-// take more than 32 MB): their relations count as full ones only where they
-// are.
+// take more than 32 MB): their relations make no cycle here.
 constexpr std::uint64_t kGrandsPremiersMax = 1ull << 29;
+constexpr std::size_t kMots = kGrandsPremiersMax / 128;  // the odd ones, a bit each
 
 bool hexadecimal(std::string_view t, std::uint64_t& v) {
     if (t.empty() || t.size() > 16) return false;
@@ -109,7 +109,7 @@ long RelationsFlint::attendues() const {
 }
 
 int RelationsFlint::part() const {
-    if (completes_ == 0 && cycles_ == 0 && vus_.empty()) return -1;
+    if (lues_ == 0) return -1;
     long a = attendues();
     return static_cast<int>(std::min<long>(100, 100 * trouvees() / std::max(1L, a)));
 }
@@ -121,6 +121,7 @@ void RelationsFlint::relation(std::string_view ligne) {
     if (p == std::string_view::npos) return;
     std::uint64_t grand;
     if (!hexadecimal(ligne.substr(0, p), grand)) return;
+    ++lues_;
     std::size_t fin = ligne.rfind(' ');
     for (std::size_t q = p + 1; q < fin;) {
         std::size_t e = ligne.find(' ', q);
@@ -133,12 +134,9 @@ void RelationsFlint::relation(std::string_view ligne) {
         ++completes_;
         return;
     }
-    if (grand >= kGrandsPremiersMax) {
-        if (vus_.empty()) vus_.push_back(0);  // a relation has been seen
-        return;
-    }
+    if (grand >= kGrandsPremiersMax) return;
     std::size_t i = static_cast<std::size_t>(grand / 2);
-    if (vus_.size() <= i / 64) vus_.resize(std::max(i / 64 + 1, vus_.size() * 2), 0);
+    if (vus_.size() <= i / 64) vus_.resize(std::min(std::max(i / 64 + 1, vus_.size() * 2), kMots), 0);
     std::uint64_t& mot = vus_[i / 64];
     const std::uint64_t bit = 1ull << (i % 64);
     if (mot & bit) ++cycles_;
