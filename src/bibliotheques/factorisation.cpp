@@ -271,8 +271,8 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     bool dossier = relations_possibles();
     bool fait = false;
     try {
-        // Its own process group: the number field sieve's processes die with it.
         crible_reprendre();
+        // Its own process group: the number field sieve's processes die with it.
         fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance, 0, true) && decoder(t, d);
         if (!fait && lance && dossier && signal_du_dernier_enfant() == SIGXFSZ) {
             // The relations outgrew the file-size limit after all: the other
