@@ -52,7 +52,8 @@ private:
 };
 
 // Both sides share a block mapped before the first child.
-// Parent side, before each factoring child: nothing reported yet.
+// Parent side, before each factoring child and after it: nothing reported,
+// no file held open.
 void crible_reprendre();
 // Parent side, while the child runs: the share of the sieve that is ahead
 // and the time the rest should take at its pace, for example

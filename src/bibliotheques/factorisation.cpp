@@ -282,9 +282,13 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
         }
     } catch (...) {
         progres_details(nullptr);
+        crible_reprendre();
         throw;
     }
     progres_details(nullptr);
+    // The relations file left open would hold its disk space once the
+    // child's folder is gone.
+    crible_reprendre();
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {
