@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crible.h"
+#include "progres.h"
 #include "pilote.h"
 
 using namespace premiers;
@@ -160,4 +161,37 @@ TEST(CribleProgres, LeCribleEnAvanceEstMontre) {
     // A new child: nothing known.
     crible_reprendre();
     EXPECT_EQ(crible_en_cours(), "");
+}
+
+// A wait's line too wide for the window: the wait's words cut to their head
+// first, then its last details dropped, the share and Ctrl-C kept in sight.
+TEST(CribleProgres, LaLigneTientDansLaFenetre) {
+    using progres_interne::ligne_d_attente;
+    const std::string quoi = "factorisation, crible et courbes elliptiques (facteurs de 30 chiffres)";
+    const std::string details =
+        "crible quadratique 54 %, encore environ 3,5 s, 54 / 513 courbes, niveau fini dans environ 33,2 s";
+    const struct {
+        std::size_t largeur;
+        const char* ligne;
+    } cas[] = {
+        {199,
+         "factorisation, crible et courbes elliptiques (facteurs de 30 chiffres) : 12 s, crible quadratique 54 %, "
+         "encore environ 3,5 s, 54 / 513 courbes, niveau fini dans environ 33,2 s, Ctrl-C pour abandonner"},
+        {142,
+         "factorisation : 12 s, crible quadratique 54 %, encore environ 3,5 s, 54 / 513 courbes, niveau fini dans "
+         "environ 33,2 s, Ctrl-C pour abandonner"},
+        {119, "factorisation : 12 s, crible quadratique 54 %, encore environ 3,5 s, 54 / 513 courbes, Ctrl-C pour "
+              "abandonner"},
+        {79, "factorisation : 12 s, crible quadratique 54 %, Ctrl-C pour abandonner"},
+        {44, "factorisation : 12 s, Ctrl-C pour abandonner"},
+        {20, "factorisation : 12 s"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.largeur);
+        EXPECT_EQ(ligne_d_attente(quoi, 12, details, c.largeur), c.ligne);
+        EXPECT_LE(ligne_d_attente(quoi, 12, details, c.largeur).size(), c.largeur);
+    }
+    // No details, and words with no head to cut to.
+    EXPECT_EQ(ligne_d_attente("factorisation", 3, "", 79), "factorisation : 3 s, Ctrl-C pour abandonner");
+    EXPECT_EQ(ligne_d_attente("crible algebrique", 3, "criblage 25 %", 40), "crible algebrique : 3 s, Ctrl-C pour aba");
 }

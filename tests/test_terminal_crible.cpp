@@ -66,19 +66,16 @@ protected:
     std::string home_;
 };
 
-TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
-    // The share, and once the sieve has gone on for a while, the time the
-    // rest should take at its pace.
-    const std::regex ligne(
-        "factorisation, crible et courbes elliptiques \\(facteurs de [0-9]+ chiffres\\) : [0-9]+ s, crible "
-        "quadratique ([0-9]+) %, encore environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} s|[0-9]+ h [0-9]{2} min "
-        "[0-9]{2} s), .*Ctrl-C pour abandonner");
+// The smallest number whose sieve is seen under way, in a window of the
+// given width, its line matching ligne (the share done its first group); a
+// machine that factors one before its line shows it gets the next. Then
+// Ctrl-C stops it.
+void voir_la_part(const std::string& home, int colonnes, const std::regex& ligne) {
     bool vu = false;
-    // The smallest number whose sieve is seen under way; a machine that
-    // factors one before its line shows it gets the next.
     for (const char* n : kNombres) {
         SCOPED_TRACE(n);
-        Terminal t(home_);
+        Terminal t(home);
+        if (colonnes != 200) t.largeur(colonnes);
         ASSERT_TRUE(t.attendre_question(kMenu));
         t.ligne("1");
         ASSERT_TRUE(t.attendre_question("N ? :"));
@@ -107,6 +104,7 @@ TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
         ASSERT_TRUE(vu) << e;
         EXPECT_GE(std::stoi(m[1]), 1) << d;
         EXPECT_LT(std::stoi(m[1]), 100) << d;
+        EXPECT_LT(d.size(), static_cast<std::size_t>(colonnes)) << d;
         t.touches({"C-c"});
         ASSERT_TRUE(t.attendre_question(kMenu)) << t.ecran();
         EXPECT_NE(t.tout().find("\nInterruption (decomposition) apres "), std::string::npos) << t.tout();
@@ -115,6 +113,23 @@ TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
         break;
     }
     EXPECT_TRUE(vu) << "every number factored before its sieve was seen under way";
+}
+
+TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
+    // The share, and once the sieve has gone on for a while, the time the
+    // rest should take at its pace.
+    voir_la_part(home_, 200,
+                 std::regex("factorisation, crible et courbes elliptiques \\(facteurs de [0-9]+ chiffres\\) : [0-9]+ "
+                            "s, crible quadratique ([0-9]+) %, encore environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} "
+                            "s|[0-9]+ h [0-9]{2} min [0-9]{2} s), .*Ctrl-C pour abandonner"));
+}
+
+TEST_F(TerminalCrible, DansUneFenetreDe80ColonnesLaPartResteEnVue) {
+    // The words of the wait cut to their head, the last details dropped:
+    // the share and Ctrl-C still on the line.
+    voir_la_part(home_, 80,
+                 std::regex("factorisation : [0-9]+ s, crible quadratique ([1-9][0-9]?) %(, .+)?, Ctrl-C pour "
+                            "abandonner"));
 }
 
 }  // namespace
