@@ -25,13 +25,16 @@ namespace premiers {
 
 namespace {
 
-// Measured on this machine, 9 cores of 15 (bench/cado.sh with CROISEMENT=1,
-// balanced numbers, the machine loaded by other work): the number field
-// sieve against the quadratic sieves, both after the same curves, took 2.6
-// times as long at 70 digits, 2.2 times at 75, 1.12 times at 85 (297 s
-// against 266 s), and less than half at 90 (about 6 min against more than
-// 15): the two meet at about 86 digits.
-constexpr long kSeuilNfs = 86;
+// Measured on this machine, 7 cores of 15 (bench/cado.sh with CROISEMENT=1,
+// balanced numbers, the machine loaded by other work, one number a size):
+// the number field sieve, after its curves, against the quadratic sieves
+// took 1.19 times as long at 77 digits (112 s against 94 s), 0.74 times at
+// 80 (156 s against 210 s), 0.67 times at 83 (203 s against 304 s), and at
+// 85 CADO-NFS alone took 268 s against 487 s for the quadratic sieves (the
+// medians of two numbers). The logarithm of the ratio, fitted against the
+// digits, crosses zero at 78.1: from 79 digits on the number field sieve is
+// the faster.
+constexpr long kSeuilNfs = 79;
 
 bool executable(const std::string& p) {
     struct stat st;
