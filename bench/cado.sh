@@ -94,7 +94,9 @@ for c in $chiffres; do
     mapfile -t ns < <(echo "setrand($c); for (i = 1, $nombres, until (logint(p * q, 10) == $c - 1, \
         p = nextprime(10^($c\2 - 1) + random(9 * 10^($c\2 - 1))); \
         q = nextprime(10^($c - $c\2 - 1) + random(9 * 10^($c - $c\2 - 1)))); print(p * q))" | gp -q -f)
-    for ((i = 0; i < ${#ns[@]}; ++i)); do
+    # DEBUT=k starts at the k-th number (from 0), the order of the runs
+    # unchanged, to add numbers to an earlier run.
+    for ((i = ${DEBUT:-0}; i < ${#ns[@]}; ++i)); do
         n=${ns[i]}
         # The program as it chooses, or forced to the number field sieve
         # against its quadratic sieves.
