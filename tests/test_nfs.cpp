@@ -195,13 +195,12 @@ struct Client {
             _exit(127);
         }
     }
-    // Its work units sent back to the server, once it has ended (within a
-    // minute of the server's end, else killed).
+    // Its work units sent back to the server, once the server has ended:
+    // the client, which would try to reach it for a while yet, is killed.
     long faits() {
-        for (int q = 0; q < 600 && waitpid(pid, nullptr, WNOHANG) == 0; ++q)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(-pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        pid = -1;
         std::string l = lire(dossier + "/client.log").value_or("");
         long n = 0;
         for (auto p = l.find("Upload of "); p != std::string::npos; p = l.find("Upload of ", p + 1))
@@ -218,22 +217,18 @@ struct Client {
 
 TEST(CribleAlgebrique, DeuxClientsDUneAutreMachine) {
     // The server listens on the loopback address at the port given and
-    // accepts that address: the notice gives the way to join it, two clients
-    // started apart from the program take work units beside the program's
-    // own, and the answer is the same.
+    // accepts that address, and this machine runs no client of its own: the
+    // notice gives the way to join it, the two clients started apart from
+    // the program do all the work units between them, each its share, and
+    // the answer is the same. Nothing is left of them or of the server.
     RUN_ENTIER();
-    // On a fast machine the program's own clients can take every work unit
-    // before the two started here get one: run on demand only, until the
-    // test holds the program's own clients back by itself.
-    if (!std::getenv("PREMIERS_ESSAI_CLIENTS_NFS"))
-        GTEST_SKIP() << "a la demande (PREMIERS_ESSAI_CLIENTS_NFS=1) : les clients du programme peuvent tout faire";
     ZZ p = premier_de(28), q = premier_de(29);
     if (p > q) std::swap(p, q);
     std::string tmp = dossier_temporaire();
     int port = port_libre();
     Options o;
     o.environnement = {"TMPDIR=" + tmp, kSeuil, "PREMIERS_NFS_SERVEUR=127.0.0.1:" + std::to_string(port),
-                       "PREMIERS_NFS_CLIENTS=127.0.0.1/32"};
+                       "PREMIERS_NFS_CLIENTS=127.0.0.1/32", "PREMIERS_NFS_CLIENTS_LOCAUX=0"};
     std::string sha1;
     o.quand = [&](const std::string&, const std::string&) {
         std::string j = journal(tmp);
@@ -259,8 +254,13 @@ TEST(CribleAlgebrique, DeuxClientsDUneAutreMachine) {
     EXPECT_NE(r.erreur.find(":" + std::to_string(port) + " --certsha1=" + sha1), std::string::npos) << r.erreur;
     EXPECT_EQ(r.erreur.substr(r.erreur.find('\n') + 1), kAvisTable);
     EXPECT_EQ(r.statut, 1);
-    for (auto& c : clients) EXPECT_GE(c->faits(), 1) << c->dossier;
+    for (auto& c : clients) {
+        EXPECT_GE(c->faits(), 1) << c->dossier;
+        EXPECT_EQ(processus_sous(c->dossier), std::vector<std::string>{});
+    }
     EXPECT_EQ(processus_sous(tmp), std::vector<std::string>{});
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
 }
 
 TEST(CribleAlgebrique, AbsentLesCriblesQuadratiquesEtUnAvis) {

@@ -71,6 +71,18 @@ std::vector<std::string> reglages_serveur() {
     return v;
 }
 
+// The clients this machine runs itself (PREMIERS_NFS_CLIENTS_LOCAUX, a
+// number), -1 when it is not given: CADO-NFS then starts as many as the
+// threads allow. 0 makes this machine a bare server, which only hands out
+// the work and does the stages that follow the sieving.
+long clients_locaux() {
+    const char* v = std::getenv("PREMIERS_NFS_CLIENTS_LOCAUX");
+    if (!v || !*v) return -1;
+    char* fin = nullptr;
+    long n = std::strtol(v, &fin, 10);
+    return fin != v && *fin == '\0' && n >= 0 ? n : -1;
+}
+
 }  // namespace
 
 std::string chemin_cado() {
@@ -164,6 +176,7 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
     std::string reste;
     SuiviNfs suivi;
     const std::vector<std::string> serveur = reglages_serveur();
+    const long locaux = clients_locaux();
     bool dit = false;
     auto surveiller = [&] {
         if (log < 0) log = ::open(erreurs.c_str(), O_RDONLY | O_CLOEXEC);
@@ -181,7 +194,7 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
             // Where other machines are to take part, the way their clients
             // join this server (its address and its certificate's hash).
             static const std::string kClients = "additional cado-nfs-client.py scripts with parameters: ";
-            if (auto c = ligne.find(kClients); !serveur.empty() && !dit && c != std::string::npos) {
+            if (auto c = ligne.find(kClients); (!serveur.empty() || locaux == 0) && !dit && c != std::string::npos) {
                 avis("crible algebrique : d'autres machines y prennent part par cado-nfs-client.py " +
                      ligne.substr(c + kClients.size()));
                 dit = true;
@@ -195,6 +208,14 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
     args.insert(args.end(), serveur.begin(), serveur.end());
     for (const std::string& a : {std::string("-t"), std::to_string(std::max(1, fils)), std::string("--workdir"), base + "/cado"})
         args.push_back(a);
+    // The threads shared among the local clients, or none of them.
+    if (locaux == 0) {
+        args.push_back("--server");
+    } else if (locaux > 0) {
+        for (const std::string& a : {std::string("--slaves"), std::to_string(locaux), std::string("--client-threads"),
+                                     std::to_string(std::max<long>(1, std::max(1, fils) / locaux))})
+            args.push_back(a);
+    }
     int r = executer(args, sortie, erreurs, surveiller);
     systeme::fermer(log);
     if (r != 0) return false;
