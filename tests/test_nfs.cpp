@@ -8,11 +8,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -157,6 +160,106 @@ TEST(CribleAlgebrique, CtrlCPendantLeCriblage) {
         std::error_code ec;
         EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
     }
+}
+
+TEST(CribleAlgebrique, LeMemeNombreApresCtrlCRepris) {
+    // Ctrl-C once the sieving has begun, then the same number again: its
+    // second run takes up the work the first left (CADO-NFS finds its
+    // polynomial already chosen and its relations so far), the answer is
+    // the same as from a whole run, and nothing is left at the end.
+    RUN_ENTIER();
+    ZZ p = premier_de(28), q = premier_de(29);
+    if (p > q) std::swap(p, q);
+    std::string n = dec(p * q), tmp = dossier_temporaire();
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp, kSeuil};
+    o.signal = SIGINT;
+    bool criblage = false;
+    o.quand = [&](const std::string&, const std::string&) {
+        criblage = journal(tmp).find("Lattice Sieving: Starting") != std::string::npos;
+        return criblage;
+    };
+    // The second run's log, read while it runs: it is removed with its
+    // child's folder at its end.
+    std::atomic<bool> fini{false};
+    std::string second;
+    std::thread lecteur;
+    o.agir = [&](const std::string&) {
+        lecteur = std::thread([&] {
+            while (!fini) {
+                std::string j = journal(tmp);
+                if (j.find("Polynomial Selection (size optimized): Already finished") != std::string::npos) second = j;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    };
+    o.delai_max = 1200;
+    auto r = lancer("1 " + n + " 1 " + n + " 0 0", o);
+    fini = true;
+    if (lecteur.joinable()) lecteur.join();
+    ASSERT_TRUE(criblage) << r.erreur;
+    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + "\n" + attendu({ligne(p, q)}));
+    EXPECT_EQ(r.erreur, kAvisTable);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    ASSERT_NE(second, "") << "the second run did not take up the first one's work";
+    EXPECT_NE(second.find("Polynomial Selection (root optimized): Already finished"), std::string::npos) << second;
+    EXPECT_EQ(processus_sous(tmp), std::vector<std::string>{});
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
+}
+
+TEST(CribleAlgebrique, UnAutreNombreApresCtrlCLacheLeTravailGarde) {
+    // The work kept after Ctrl-C is for that number only: the next number
+    // factored in a child drops it before its child starts.
+    SANS_CADO_ON_PASSE();
+    std::string n = dec(premier_de(28) * premier_de(29));
+    ZZ a = premier_de(22), b = premier_de(23);
+    if (a > b) std::swap(a, b);
+    std::string tmp = dossier_temporaire();
+    // The folders made and removed under TMPDIR, in their order.
+    int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, tmp.c_str(), IN_CREATE | IN_DELETE), 0);
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp, kSeuil};
+    o.signal = SIGINT;
+    std::string garde;
+    o.quand = [&](const std::string&, const std::string&) {
+        if (journal(tmp).find("Lattice Sieving: Starting") == std::string::npos) return false;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(tmp, ec))
+            if (std::filesystem::exists(e.path() / "cado" / "c60.db", ec)) garde = e.path().filename().string();
+        return true;
+    };
+    o.delai_max = 600;
+    auto r = lancer("1 " + n + " 1 " + dec(a * b) + " 0 0", o);
+    std::vector<std::string> evenements;
+    char tampon[1 << 16];
+    for (ssize_t k; (k = read(in, tampon, sizeof tampon)) > 0;)
+        for (char* e = tampon; e < tampon + k;) {
+            auto* ev = reinterpret_cast<inotify_event*>(e);
+            if (ev->len > 0) evenements.push_back(std::string(ev->mask & IN_CREATE ? "+" : "-") + ev->name);
+            e += sizeof(inotify_event) + ev->len;
+        }
+    close(in);
+    ASSERT_NE(garde, "") << "no work kept while sieving";
+    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + "\n" + attendu({ligne(a, b)}));
+    EXPECT_EQ(r.erreur, kAvisTable);
+    EXPECT_EQ(r.statut, 1);
+    // The kept folder goes before the second number's child folder comes.
+    auto parti = std::find(evenements.begin(), evenements.end(), "-" + garde);
+    ASSERT_NE(parti, evenements.end());
+    auto signal = std::find(evenements.begin(), evenements.end(), "+" + garde);
+    std::vector<std::string> faits;
+    for (auto it = signal; it != evenements.end(); ++it)
+        if ((*it)[0] == '+') faits.push_back(*it);
+    ASSERT_EQ(faits.size(), 3u) << "the kept folder, the first child's, the second's";
+    EXPECT_LT(parti - evenements.begin(), std::find(evenements.begin(), evenements.end(), faits[2]) - evenements.begin());
+    EXPECT_EQ(processus_sous(tmp), std::vector<std::string>{});
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
 }
 
 // A port of the loopback address that no one listens on right now.

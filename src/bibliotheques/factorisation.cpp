@@ -95,7 +95,7 @@ void course_courbes(const std::string& n) {
     if (long k = flint_puissance(n, racine); k > 1) publier(coder({{racine, k}}));
     long chiffres = static_cast<long>(n.size());
     // The number field sieve works in the child's folder.
-    std::string cado = chiffres >= seuil_nfs() && dans_dossier() ? chemin_cado() : "";
+    std::string cado = dans_dossier() ? nfs_programme(n) : "";
     bool crible = !cado.empty() || chiffres <= kCribleMax;
     Recherche r(n, crible ? static_cast<double>(chiffres) * 4 / 13 : std::numeric_limits<double>::infinity());
     int c = fils_enfant();
@@ -236,6 +236,8 @@ bool relations_possibles() {
 
 // What stopped the last child that could not factor, for the notice.
 int signal_d_echec = 0;
+// What the number field sieve lacked, when that refused the request.
+std::string manque_nfs;
 
 bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (auto it = connues().find(n); it != connues().end()) {
@@ -249,6 +251,12 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     // ends the child. The progress line reads the level they are at from
     // the block the child writes it in.
     Releve& r = reprendre(n);
+    // The number field sieve's checks and notices come before the child.
+    const VoieNfs nfs = nfs_preparer(n, static_cast<long>(n.size()) > kCribleMax);
+    if (nfs == VoieNfs::refusee) {
+        manque_nfs = nfs_empechement();
+        return false;
+    }
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
@@ -268,6 +276,7 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
         throw;
     }
     progres_details(nullptr);
+    nfs_conclure(n);
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {
@@ -361,6 +370,7 @@ bool premier_prouve(const ZZ& n) {
 }
 
 std::string raison_d_echec() {
+    if (!manque_nfs.empty()) return manque_nfs;
     const int s = signal_d_echec;
     if (s == 0) return "memoire, processus";
     const char* nom = ::sigabbrev_np(s);
@@ -374,6 +384,7 @@ std::string raison_d_echec() {
 bool factoriser(const ZZ& n, Facteurs& f) {
     f.clear();
     signal_d_echec = 0;
+    manque_nfs.clear();
     if (n < 1) return false;
     if (n == 1) return true;
     std::string s = texte(n);

@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <NTL/ZZ.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +22,7 @@
 #include "avis.h"
 #include "lanceur.h"
 #include "systeme.h"
+#include "tableau.h"
 
 namespace premiers {
 
@@ -32,6 +35,58 @@ namespace {
 // against 266 s), and less than half at 90 (about 6 min against more than
 // 15): the two meet at about 86 digits.
 constexpr long kSeuilNfs = 86;
+
+// What a run of CADO-NFS needs, by the size of the number.
+//
+// The relations its sieving gathers, by the size of its parameter files
+// (share/cado-nfs-3.0.0/factor/params.cNN): the rels_wanted they give, or,
+// where they give none, what CADO-NFS derives from their large prime bounds
+// (three quarters of the primes below 2^lpb0 and 2^lpb1: 49264 at 57
+// digits, 93513 at 65, 177967 at 70, as its logs said). A number takes the
+// file of the size next above its own.
+struct Taille {
+    long chiffres;
+    double valeur;
+};
+constexpr Taille kRelations[] = {
+    {60, 49692},     {65, 93880},     {70, 177910},    {75, 232997},    {80, 232997},    {85, 443178},
+    {90, 844992},    {95, 2200000},   {100, 3600000},  {105, 5400000},  {110, 8000000},  {115, 11400000},
+    {120, 15000000}, {125, 27000000}, {130, 30000000}, {135, 55000000}, {140, 71000000}, {145, 85000000},
+    {150, 163000000}, {155, 164000000}, {160, 225000000}, {165, 290000000}, {170, 315000000},
+};
+// Its work folder at its largest, and the memory of all its processes at
+// once (server, clients, sievers), measured with du and the sum of their
+// resident sizes every 0.3 s over runs of cado-nfs.py -t 4 on balanced
+// numbers: 22.8 MB and 247 MB at 57 digits, 38.4 MB and 285 MB at 65,
+// 54.9 MB and 296 MB at 70, that is at most 430 bytes of folder per
+// relation. The model takes more, so that a larger number is not let start
+// short: 600 bytes per relation and 100 MB on the disk; 400 MB and 150
+// bytes per relation in memory (the filtering and the linear algebra hold
+// the relations kept, the sievers their factor bases).
+constexpr double kOctetsParRelation = 600, kDisqueFixe = 100e6;
+constexpr double kMemoireParRelation = 150, kMemoireFixe = 400e6;
+// Its time on 9 cores of this machine (cado-nfs.py N -t 9, balanced
+// numbers): 13 s at 59 digits, 82 s at 85, 152 s at 90, 402 s at 101.
+// Between two sizes the time grows geometrically; past the last, as the
+// number field sieve's complexity L(n) = exp((64/9)^(1/3) (ln n)^(1/3)
+// (ln ln n)^(2/3)) does; it is shared out by the threads it is given.
+constexpr Taille kTemps9[] = {{59, 13}, {85, 82}, {90, 152}, {101, 402}};
+constexpr double kCoeursMesures = 9;
+// Past this expected time a notice is given before the run.
+constexpr double kAttenteLongue = 300;
+
+double relations_pour(long chiffres) {
+    for (const auto& t : kRelations)
+        if (t.chiffres >= chiffres) return t.valeur;
+    // Past the last file, twice as many for every ten digits.
+    const auto& l = kRelations[std::size(kRelations) - 1];
+    return l.valeur * std::pow(2.0, static_cast<double>(chiffres - l.chiffres) / 10);
+}
+
+double complexite(long chiffres) {
+    const double ln = static_cast<double>(chiffres) * std::log(10.0);
+    return std::cbrt(64.0 / 9) * std::cbrt(ln) * std::pow(std::log(ln), 2.0 / 3);
+}
 
 bool executable(const std::string& p) {
     struct stat st;
@@ -83,7 +138,48 @@ long clients_locaux() {
     return fin != v && *fin == '\0' && n >= 0 ? n : -1;
 }
 
+// A size in bytes for a notice: "840 Mo", "2,3 Go".
+std::string taille(double o) {
+    if (o < 1e9) return std::to_string(static_cast<long>(std::ceil(o / 1e6))) + " Mo";
+    long dixiemes = static_cast<long>(std::ceil(o / 1e8));
+    return std::to_string(dixiemes / 10) + (dixiemes % 10 ? "," + std::to_string(dixiemes % 10) : "") + " Go";
+}
+
+// The work kept across requests, in the program's own process: the number
+// and its folder.
+struct Garde {
+    std::string n, dossier;
+};
+Garde garde;
+// Set before the child starts, read by it: the number given to the sieve
+// and the folder its work goes to.
+std::string permis, travail;
+std::string empeche;
+
+void lacher_garde() {
+    if (!garde.dossier.empty()) retirer_dossier_garde(garde.dossier);
+    garde = {};
+}
+
 }  // namespace
+
+double nfs_duree_attendue(long chiffres, unsigned fils) {
+    const double c = static_cast<double>(chiffres);
+    const auto& premier = kTemps9[0];
+    const auto& dernier = kTemps9[std::size(kTemps9) - 1];
+    double t9;
+    if (chiffres >= dernier.chiffres) {
+        t9 = dernier.valeur * std::exp(complexite(chiffres) - complexite(dernier.chiffres));
+    } else {
+        std::size_t k = 1;
+        while (k + 1 < std::size(kTemps9) && kTemps9[k].chiffres < chiffres) ++k;
+        const Taille &a = kTemps9[k - 1], &b = kTemps9[k];
+        double pente = std::log(b.valeur / a.valeur) / static_cast<double>(b.chiffres - a.chiffres);
+        t9 = a.valeur * std::exp(pente * (c - static_cast<double>(a.chiffres)));
+        if (chiffres < premier.chiffres) t9 = std::min(t9, premier.valeur);
+    }
+    return t9 * kCoeursMesures / std::max(1u, fils);
+}
 
 std::string chemin_cado() {
     if (const char* v = std::getenv("PREMIERS_CADO_NFS")) {
@@ -113,6 +209,95 @@ long seuil_nfs() {
     }
     return kSeuilNfs;
 }
+
+namespace {
+
+// A setting in seconds or digits, a whole number of at least 0; defaut when
+// it is not given or not such a number.
+double reglage(const char* nom, double defaut) {
+    const char* v = std::getenv(nom);
+    if (!v || !*v) return defaut;
+    char* fin = nullptr;
+    long x = std::strtol(v, &fin, 10);
+    return *fin == '\0' && x >= 0 ? static_cast<double>(x) : defaut;
+}
+
+// A span of time for a notice: "40 s", "12 min", "3 h 10 min", "6 jours".
+std::string attente(double s) {
+    long t = static_cast<long>(std::lround(s));
+    if (t < 60) return std::to_string(t) + " s";
+    if (t < 3600) return std::to_string((t + 30) / 60) + " min";
+    if (t < 2 * 86400) return std::to_string(t / 3600) + " h " + std::to_string(t % 3600 / 60) + " min";
+    return std::to_string((t + 43200) / 86400) + " jours";
+}
+
+}  // namespace
+
+VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
+    empeche.clear();
+    permis.clear();
+    travail.clear();
+    // Another number's work is not taken up again.
+    if (garde.n != n) lacher_garde();
+    const long chiffres = static_cast<long>(n.size());
+    if (chiffres < seuil_nfs() || chemin_cado().empty()) return VoieNfs::sans;
+    if (garde.dossier.empty()) {
+        garde.dossier = dossier_garde();
+        garde.n = garde.dossier.empty() ? "" : n;
+    }
+    // The room its work folder takes at its largest and the memory of its
+    // processes, against what the temporary folder's disk and the memory
+    // have left.
+    const double r = relations_pour(chiffres);
+    const double disque = kDisqueFixe + kOctetsParRelation * r, memoire = kMemoireFixe + kMemoireParRelation * r;
+    std::string ici;
+    if (!garde.dossier.empty()) {
+        ici = garde.dossier.substr(0, garde.dossier.rfind('/'));
+    } else {
+        const char* t = std::getenv("TMPDIR");
+        ici = t && *t == '/' ? t : "/tmp";
+    }
+    struct statvfs fs;
+    const double place = ::statvfs((garde.dossier.empty() ? ici : garde.dossier).c_str(), &fs) == 0
+                             ? static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize)
+                             : disque;
+    const double libre = static_cast<double>(memoire_libre());
+    std::string manque;
+    if (place < disque) {
+        manque = "place du disque pour le crible algebrique";
+        avis("crible algebrique (CADO-NFS) : il lui faut environ " + taille(disque) + " sur le disque de " + ici + ", il n'en reste que " + taille(place) +
+             (seul_recours ? " : il n'est pas lance." : " : les cribles quadratiques le remplacent."));
+    } else if (libre < memoire) {
+        manque = "memoire pour le crible algebrique";
+        avis("crible algebrique (CADO-NFS) : il lui faut environ " + taille(memoire) +
+             " de memoire, il n'en reste que " + taille(libre) +
+             (seul_recours ? " : il n'est pas lance." : " : les cribles quadratiques le remplacent."));
+    }
+    if (!manque.empty()) {
+        lacher_garde();
+        if (!seul_recours) return VoieNfs::sans;
+        empeche = manque;
+        return VoieNfs::refusee;
+    }
+    // A long run is announced with the time it should take here.
+    const unsigned fils = fils_ideaux(coeurs(), 32ull << 20);
+    const double duree = nfs_duree_attendue(chiffres, fils);
+    if (duree > reglage("PREMIERS_NFS_ATTENTE", kAttenteLongue))
+        avis("crible algebrique (CADO-NFS) : duree attendue environ " + attente(duree) +
+             (fils > 1 ? " sur les " + std::to_string(fils) + " fils" : " sur le seul fil") +
+             " de cette machine ; d'autres machines l'abregent (PREMIERS_NFS_SERVEUR).");
+    permis = n;
+    if (!garde.dossier.empty()) travail = garde.dossier + "/cado";
+    return VoieNfs::avec;
+}
+
+void nfs_conclure(const std::string& n) {
+    if (garde.n == n) lacher_garde();
+}
+
+std::string nfs_empechement() { return empeche; }
+
+std::string nfs_programme(const std::string& n) { return permis == n ? chemin_cado() : ""; }
 
 void SuiviNfs::lire(std::string ligne) {
     // Its lines read "Info:<task>: <message>", the word Info coloured.
@@ -206,7 +391,11 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
     // Its parameters right after the number, its options after them.
     std::vector<std::string> args = {cado, n};
     args.insert(args.end(), serveur.begin(), serveur.end());
-    for (const std::string& a : {std::string("-t"), std::to_string(std::max(1, fils)), std::string("--workdir"), base + "/cado"})
+    // The work folder the parent keeps, where a stopped run left its work,
+    // which CADO-NFS takes up again when given the same command.
+    const std::string dossier = travail.empty() ? base + "/cado" : travail;
+    const bool reprise = dossier == travail && ::access(dossier.c_str(), F_OK) == 0;
+    for (const std::string& a : {std::string("-t"), std::to_string(std::max(1, fils)), std::string("--workdir"), dossier})
         args.push_back(a);
     // The threads shared among the local clients, or none of them.
     if (locaux == 0) {
@@ -217,6 +406,16 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
             args.push_back(a);
     }
     int r = executer(args, sortie, erreurs, surveiller);
+    if (r != 0 && reprise) {
+        // What was kept did not take it to its end: the whole run again,
+        // from nothing.
+        retirer_dossier(dossier);
+        systeme::fermer(log);
+        log = -1;
+        reste.clear();
+        suivi = SuiviNfs{};
+        r = executer(args, sortie, erreurs, surveiller);
+    }
     systeme::fermer(log);
     if (r != 0) return false;
     // Its answer: the factors on the last line of its standard output.

@@ -260,6 +260,70 @@ void nettoyer_restes(const std::string& base) {
 
 }  // namespace
 
+namespace {
+
+// The kept folders with the descriptors of their locks, held by this
+// process: another instance's clean-up leaves them be.
+std::vector<std::pair<std::string, int>>& gardes() {
+    static std::vector<std::pair<std::string, int>> g;
+    return g;
+}
+pid_t proprietaire_gardes = 0;
+
+void retirer_gardes() {
+    if (::getpid() != proprietaire_gardes) return;  // a child's exit is not the program's end
+    for (auto& [chemin, fd] : gardes()) {
+        supprimer_dossier(chemin);
+        systeme::fermer(fd);
+    }
+    gardes().clear();
+}
+
+}  // namespace
+
+std::string dossier_garde() {
+    for (const auto& b : bases()) {
+        nettoyer_restes(b);
+        std::string modele = b + "/" + kPrefixe + std::to_string(::getpid()) + "-XXXXXX";
+        std::vector<char> nom(modele.begin(), modele.end());
+        nom.push_back(0);
+        if (!::mkdtemp(nom.data())) continue;
+        std::string d = nom.data();
+        int fd = ::open((d + "/verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            systeme::fermer(fd);
+            supprimer_dossier(d);
+            continue;
+        }
+        try {
+            gardes().emplace_back(d, fd);
+        } catch (...) {
+            systeme::fermer(fd);
+            supprimer_dossier(d);
+            return "";
+        }
+        if (proprietaire_gardes == 0) {
+            proprietaire_gardes = ::getpid();
+            std::atexit(retirer_gardes);
+        }
+        return d;
+    }
+    return "";
+}
+
+void retirer_dossier(const std::string& chemin) { supprimer_dossier(chemin); }
+
+void retirer_dossier_garde(const std::string& chemin) {
+    auto& g = gardes();
+    for (auto it = g.begin(); it != g.end(); ++it)
+        if (it->first == chemin) {
+            supprimer_dossier(it->first);
+            systeme::fermer(it->second);
+            g.erase(it);
+            return;
+        }
+}
+
 [[noreturn]] void publier(const std::string& t) {
     Partage* p = partage_enfant;
     if (!p) ::abort();  // only a child publishes
