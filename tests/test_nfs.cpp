@@ -401,6 +401,92 @@ TEST(CribleAlgebrique, AbsentLesCriblesQuadratiquesEtUnAvis) {
     EXPECT_EQ(r.compte, "2");
 }
 
+// A stand-in for cado-nfs.py that only leaves a mark that it ran (and gives
+// no answer, so that the quadratic sieves take over): whether the program
+// started the number field sieve, without CADO-NFS itself.
+struct FauxCado {
+    std::string dossier = dossier_temporaire(), script = dossier + "/cado-nfs.py", marque = dossier + "/lance";
+    FauxCado() {
+        std::ofstream(script) << "#!/bin/sh\ntouch '" << marque << "'\n";
+        chmod(script.c_str(), 0755);
+    }
+    bool lance() const { return access(marque.c_str(), F_OK) == 0; }
+};
+
+const std::string kRemplace = " : les cribles quadratiques le remplacent.\n";
+
+// Whether t begins with debut and ends with fin.
+bool entre(const std::string& t, const std::string& debut, const std::string& fin) {
+    return t.size() >= debut.size() + fin.size() && t.rfind(debut, 0) == 0 &&
+           t.compare(t.size() - fin.size(), fin.size(), fin) == 0;
+}
+
+TEST(CribleAlgebrique, SansPlacePourSonDossierIlNEstPasLance) {
+    // A temporary folder on a disk of 20 MB where the sieve's folder would
+    // need some 130 MB at 57 digits: the notice says so and the sieve is
+    // not started; up to 100 digits the quadratic sieves answer, beyond
+    // (the curves alone would be left, without end) the request is given up
+    // at once, back to the question. The files are untouched.
+    Tmpfs t(20L << 20);
+    if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
+    FauxCado faux;
+    ZZ p = premier_de(28), q = premier_de(29);
+    if (p > q) std::swap(p, q);
+    Options o;
+    o.environnement = {"TMPDIR=" + t.dossier, kSeuil, "PREMIERS_CADO_NFS=" + faux.script};
+    auto r = lancer(reponses({dec(p * q)}), o);
+    EXPECT_EQ(r.sortie, attendu({ligne(p, q)}));
+    const std::string debut =
+        "Attention : crible algebrique (CADO-NFS) : il lui faut environ 130 Mo sur le disque de " + t.dossier +
+        ", il n'en reste que ";
+    EXPECT_TRUE(entre(r.erreur, debut, " Mo" + kRemplace + kAvisTable)) << r.erreur;
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+
+    std::string grand = dec(premier_de(60) * premier_de(61));
+    r = lancer(reponses({grand}), o);
+    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + kEncore + menu());
+    EXPECT_TRUE(entre(r.erreur,
+                      "Attention : crible algebrique (CADO-NFS) : il lui faut environ 16,3 Go sur le disque de " +
+                          t.dossier + ", il n'en reste que ",
+                      " Mo : il n'est pas lance.\nAttention : la division par la table ne peut aboutir avec "
+                      "certitude dans la memoire disponible et la factorisation directe n'a pu se faire (place du "
+                      "disque pour le crible algebrique) : demande abandonnee, table non etendue.\n"))
+        << r.erreur;
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_FALSE(faux.lance());
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(t.dossier, ec)) << t.dossier;
+}
+
+TEST(CribleAlgebrique, SansMemoirePourLuiIlNEstPasLance) {
+    // 250 MB of address space where the sieve's processes would take some
+    // 410 MB at 57 digits: the notice, no sieve, and the quadratic sieves
+    // answer within the limit.
+    if (kFilsVerifies) GTEST_SKIP() << "limite d'espace d'adresses impossible sous ThreadSanitizer";
+    FauxCado faux;
+    ZZ p = premier_de(28), q = premier_de(29);
+    if (p > q) std::swap(p, q);
+    std::string tmp = dossier_temporaire();
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp, kSeuil, "PREMIERS_CADO_NFS=" + faux.script};
+    o.limite_memoire = 250L << 20;
+    auto r = lancer(reponses({dec(p * q)}), o);
+    EXPECT_EQ(r.sortie, attendu({ligne(p, q)}));
+    EXPECT_TRUE(entre(r.erreur, "Attention : crible algebrique (CADO-NFS) : il lui faut environ 408 Mo de memoire, il n'en reste que ",
+                      " Mo" + kRemplace + kAvisTable))
+        << r.erreur;
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_FALSE(faux.lance());
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
+}
+
 TEST(CribleAlgebrique, LeJournalDonneLEtapeEtLaFinAttendue) {
     // Lines of CADO-NFS's log as it writes them (the word Info coloured):
     // the stage, the share of the relations, the time it expects left.
