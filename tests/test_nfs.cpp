@@ -487,6 +487,44 @@ TEST(CribleAlgebrique, SansMemoirePourLuiIlNEstPasLance) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
 }
 
+TEST(CribleAlgebrique, UneLongueAttenteEstAnnoncee) {
+    // Past the expected time set (here 0 s), a notice gives the time the
+    // sieve should take on this machine's threads before it starts; below
+    // the default of some minutes a number of 57 digits gets none (the
+    // whole run above).
+    FauxCado faux;
+    ZZ p = premier_de(28), q = premier_de(29);
+    if (p > q) std::swap(p, q);
+    std::string tmp = dossier_temporaire();
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp, kSeuil, "PREMIERS_CADO_NFS=" + faux.script, "PREMIERS_NFS_ATTENTE=0"};
+    auto r = lancer(reponses({dec(p * q)}), o);
+    EXPECT_EQ(r.sortie, attendu({ligne(p, q)}));
+    EXPECT_TRUE(entre(r.erreur, "Attention : crible algebrique (CADO-NFS) : duree attendue environ ",
+                      " de cette machine ; d'autres machines l'abregent (PREMIERS_NFS_SERVEUR).\n" + kAvisTable))
+        << r.erreur;
+    EXPECT_NE(r.erreur.find(" s sur le"), std::string::npos) << r.erreur;
+    EXPECT_TRUE(faux.lance());
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+}
+
+TEST(CribleAlgebrique, LaDureeAttendueSuitLesMesures) {
+    // On 9 threads, the times measured; on twice as many, half; from one
+    // size to the next it grows, by hours at 120 digits and days at 150.
+    EXPECT_NEAR(premiers::nfs_duree_attendue(59, 9), 13, 0.5);
+    EXPECT_NEAR(premiers::nfs_duree_attendue(85, 9), 82, 0.5);
+    EXPECT_NEAR(premiers::nfs_duree_attendue(101, 9), 402, 0.5);
+    EXPECT_NEAR(premiers::nfs_duree_attendue(101, 18), 201, 0.5);
+    EXPECT_NEAR(premiers::nfs_duree_attendue(101, 1), 9 * 402, 1);
+    for (long d = 40; d < 200; ++d)
+        EXPECT_LE(premiers::nfs_duree_attendue(d, 9), premiers::nfs_duree_attendue(d + 1, 9)) << d;
+    EXPECT_GT(premiers::nfs_duree_attendue(120, 9), 3600);
+    EXPECT_LT(premiers::nfs_duree_attendue(120, 9), 86400);
+    EXPECT_GT(premiers::nfs_duree_attendue(150, 9), 2 * 86400);
+}
+
 TEST(CribleAlgebrique, LeJournalDonneLEtapeEtLaFinAttendue) {
     // Lines of CADO-NFS's log as it writes them (the word Info coloured):
     // the stage, the share of the relations, the time it expects left.
