@@ -425,8 +425,8 @@ TEST(CribleAlgebrique, SansPlacePourSonDossierIlNEstPasLance) {
     // A temporary folder on a disk of 20 MB where the sieve's folder would
     // need some 130 MB at 57 digits: the notice says so and the sieve is
     // not started; up to 100 digits the quadratic sieves answer, beyond
-    // (the curves alone would be left, without end) the request is given up
-    // at once, back to the question. The files are untouched.
+    // only the curves' bounded search is left (were it to find nothing, the
+    // request would end on a notice). The files are untouched.
     Tmpfs t(20L << 20);
     if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
     FauxCado faux;
@@ -444,15 +444,15 @@ TEST(CribleAlgebrique, SansPlacePourSonDossierIlNEstPasLance) {
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
 
-    std::string grand = dec(premier_de(60) * premier_de(61));
-    r = lancer(reponses({grand}), o);
-    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + kEncore + menu());
+    // 121 digits, a factor of 20 among them: the curves alone search, as
+    // far as they would before the sieve, and find it.
+    ZZ a = premier_de(20), b = premier_de(101);
+    r = lancer(reponses({dec(a * b)}), o);
+    EXPECT_EQ(r.sortie, attendu({ligne(a, b)}));
     EXPECT_TRUE(entre(r.erreur,
                       "Attention : crible algebrique (CADO-NFS) : il lui faut environ 16,3 Go sur le disque de " +
                           t.dossier + ", il n'en reste que ",
-                      " Mo : il n'est pas lance.\nAttention : la division par la table ne peut aboutir avec "
-                      "certitude dans la memoire disponible et la factorisation directe n'a pu se faire (place du "
-                      "disque pour le crible algebrique) : demande abandonnee, table non etendue.\n"))
+                      " Mo : il n'est pas lance, seules les courbes elliptiques cherchent.\n" + kAvisTable))
         << r.erreur;
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.liste, "2 3 ");

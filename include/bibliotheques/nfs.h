@@ -32,9 +32,9 @@ double nfs_duree_attendue(long chiffres, unsigned fils);
 // room on the temporary folder's disk and memory for what that size needs,
 // each lack told by a notice), the notice of its expected time before a
 // long run, and the folder where its work is kept across requests: that of
-// n taken up again, another number's dropped. seul_recours: no other way
-// would end n (the curves alone are left), so that a lack refuses the
-// request instead of the sieve alone.
+// n taken up again, another number's dropped. seul_recours: beyond the
+// curves no other way would end n; refused, such a number gets only the
+// curves' bounded search, which ends the request when it finds nothing.
 enum class VoieNfs { sans, avec, refusee };
 VoieNfs nfs_preparer(const std::string& n, bool seul_recours);
 // Once the child for n has ended of itself: its kept work dropped.
@@ -45,6 +45,9 @@ std::string nfs_empechement();
 // In the factoring child: the path of cado-nfs.py when the parent's
 // preparation gave n to the number field sieve, else empty.
 std::string nfs_programme(const std::string& n);
+// In the factoring child: whether the parent's preparation refused n the
+// sieve for want of room or memory.
+bool nfs_refuse(const std::string& n);
 
 // In the factoring child (started with its own group and folder): cado-nfs.py
 // on the composite n on this many threads, its work folder the one the

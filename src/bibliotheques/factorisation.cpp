@@ -96,7 +96,10 @@ void course_courbes(const std::string& n) {
     long chiffres = static_cast<long>(n.size());
     // The number field sieve works in the child's folder.
     std::string cado = dans_dossier() ? nfs_programme(n) : "";
-    bool crible = !cado.empty() || chiffres <= kCribleMax;
+    // Refused for want of room or memory, it leaves the curves their
+    // bounded search alone.
+    const bool refus = nfs_refuse(n);
+    bool crible = !cado.empty() || chiffres <= kCribleMax || refus;
     Recherche r(n, crible ? static_cast<double>(chiffres) * 4 / 13 : std::numeric_limits<double>::infinity());
     int c = fils_enfant();
     {
@@ -120,6 +123,7 @@ void course_courbes(const std::string& n) {
             _exit(1);
         }
     }
+    if (refus && chiffres > kCribleMax) _exit(1);
     r.annoncer_crible();
     int aides = c - 1;
     int courbes = aides >= 3 ? std::max(1, aides / 4) : 0;
@@ -253,10 +257,7 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     Releve& r = reprendre(n);
     // The number field sieve's checks and notices come before the child.
     const VoieNfs nfs = nfs_preparer(n, static_cast<long>(n.size()) > kCribleMax);
-    if (nfs == VoieNfs::refusee) {
-        manque_nfs = nfs_empechement();
-        return false;
-    }
+    if (nfs == VoieNfs::refusee) manque_nfs = nfs_empechement();
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");

@@ -153,7 +153,7 @@ struct Garde {
 Garde garde;
 // Set before the child starts, read by it: the number given to the sieve
 // and the folder its work goes to.
-std::string permis, travail;
+std::string permis, travail, refus;
 std::string empeche;
 
 void lacher_garde() {
@@ -233,8 +233,12 @@ std::string attente(double s) {
 
 }  // namespace
 
+const char* const kSeulesLesCourbes = " : il n'est pas lance, seules les courbes elliptiques cherchent.";
+const char* const kLesCriblesQuadratiques = " : les cribles quadratiques le remplacent.";
+
 VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     empeche.clear();
+    refus.clear();
     permis.clear();
     travail.clear();
     // Another number's work is not taken up again.
@@ -266,17 +270,18 @@ VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     if (place < disque) {
         manque = "place du disque pour le crible algebrique";
         avis("crible algebrique (CADO-NFS) : il lui faut environ " + taille(disque) + " sur le disque de " + ici + ", il n'en reste que " + taille(place) +
-             (seul_recours ? " : il n'est pas lance." : " : les cribles quadratiques le remplacent."));
+             (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques));
     } else if (libre < memoire) {
         manque = "memoire pour le crible algebrique";
         avis("crible algebrique (CADO-NFS) : il lui faut environ " + taille(memoire) +
              " de memoire, il n'en reste que " + taille(libre) +
-             (seul_recours ? " : il n'est pas lance." : " : les cribles quadratiques le remplacent."));
+             (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques));
     }
     if (!manque.empty()) {
         lacher_garde();
         if (!seul_recours) return VoieNfs::sans;
         empeche = manque;
+        refus = n;
         return VoieNfs::refusee;
     }
     // A long run is announced with the time it should take here.
@@ -298,6 +303,8 @@ void nfs_conclure(const std::string& n) {
 std::string nfs_empechement() { return empeche; }
 
 std::string nfs_programme(const std::string& n) { return permis == n ? chemin_cado() : ""; }
+
+bool nfs_refuse(const std::string& n) { return refus == n; }
 
 void SuiviNfs::lire(std::string ligne) {
     // Its lines read "Info:<task>: <message>", the word Info coloured.
