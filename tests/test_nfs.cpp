@@ -423,10 +423,11 @@ bool entre(const std::string& t, const std::string& debut, const std::string& fi
 
 TEST(CribleAlgebrique, SansPlacePourSonDossierIlNEstPasLance) {
     // A temporary folder on a disk of 20 MB where the sieve's folder would
-    // need some 130 MB at 57 digits: the notice says so and the sieve is
-    // not started; up to 100 digits the quadratic sieves answer, beyond
-    // only the curves' bounded search is left (were it to find nothing, the
-    // request would end on a notice). The files are untouched.
+    // need some 130 MB at 57 digits: once the curves found nothing, the
+    // notice says so and the sieve is not started; up to 100 digits the
+    // quadratic sieves answer (beyond, the curves' bounded search alone is
+    // left, the request ending on a notice if it finds nothing). The files
+    // are untouched.
     Tmpfs t(20L << 20);
     if (t.dossier.empty()) GTEST_SKIP() << "pas de tmpfs ici";
     FauxCado faux;
@@ -444,16 +445,13 @@ TEST(CribleAlgebrique, SansPlacePourSonDossierIlNEstPasLance) {
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
 
-    // 121 digits, a factor of 20 among them: the curves alone search, as
-    // far as they would before the sieve, and find it.
+    // 121 digits, a factor of 20 among them: the curves, which come
+    // first, find it, and the sieve, which would not have run, is not
+    // spoken of.
     ZZ a = premier_de(20), b = premier_de(101);
     r = lancer(reponses({dec(a * b)}), o);
     EXPECT_EQ(r.sortie, attendu({ligne(a, b)}));
-    EXPECT_TRUE(entre(r.erreur,
-                      "Attention : crible algebrique (CADO-NFS) : il lui faut environ 16,3 Go sur le disque de " +
-                          t.dossier + ", il n'en reste que ",
-                      " Mo : il n'est pas lance, seules les courbes elliptiques cherchent.\n" + kAvisTable))
-        << r.erreur;
+    EXPECT_EQ(r.erreur, kAvisTable);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.liste, "2 3 ");
     EXPECT_EQ(r.compte, "2");
@@ -489,7 +487,8 @@ TEST(CribleAlgebrique, SansMemoirePourLuiIlNEstPasLance) {
 
 TEST(CribleAlgebrique, UneLongueAttenteEstAnnoncee) {
     // Past the expected time set (here 0 s), a notice gives the time the
-    // sieve should take on this machine's threads before it starts; below
+    // sieve should take on this machine's threads before it starts (once
+    // the curves found nothing: a number they split gets none); below
     // the default of some minutes a number of 57 digits gets none (the
     // whole run above).
     FauxCado faux;

@@ -28,13 +28,14 @@ long seuil_nfs();
 double nfs_duree_attendue(long chiffres, unsigned fils);
 
 // In the program's own process, before the factoring child for n starts:
-// whether the number field sieve is to take n (its size, CADO-NFS found,
-// room on the temporary folder's disk and memory for what that size needs,
-// each lack told by a notice), the notice of its expected time before a
-// long run, and the folder where its work is kept across requests: that of
-// n taken up again, another number's dropped. seul_recours: beyond the
-// curves no other way would end n; refused, such a number gets only the
-// curves' bounded search, which ends the request when it finds nothing.
+// whether the number field sieve is to take n once the curves found
+// nothing (its size, CADO-NFS found, room on the temporary folder's disk
+// and memory for what that size needs), the notice the child is then to
+// give (what the sieve lacks, or its expected time when that is long), and
+// the folder where its work is kept across requests: that of n taken up
+// again, another number's dropped. seul_recours: beyond the curves no other
+// way would end n; refused, such a number gets only the curves' bounded
+// search, whose failure ends the request (nfs_empechement tells why).
 enum class VoieNfs { sans, avec, refusee };
 VoieNfs nfs_preparer(const std::string& n, bool seul_recours);
 // Once the child for n has ended of itself: its kept work dropped.
@@ -48,6 +49,9 @@ std::string nfs_programme(const std::string& n);
 // In the factoring child: whether the parent's preparation refused n the
 // sieve for want of room or memory.
 bool nfs_refuse(const std::string& n);
+// In the factoring child, once the curves found nothing: the notice the
+// preparation left for the sieve's turn, if any.
+void nfs_annoncer();
 
 // In the factoring child (started with its own group and folder): cado-nfs.py
 // on the composite n on this many threads, its work folder the one the

@@ -107,6 +107,8 @@ void course_courbes(const std::string& n) {
         t.lancer(static_cast<std::size_t>(c - 1), [&] { publier_facteur(n, r.chercher(!crible)); });
         publier_facteur(n, r.chercher(!crible));
     }
+    // The sieve's turn: its expected time, or why it does not run.
+    if (!cado.empty() || refus) nfs_annoncer();
     if (!cado.empty()) {
         std::vector<std::string> fs;
         r.annoncer_mots("crible algebrique");

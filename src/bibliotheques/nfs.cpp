@@ -154,6 +154,9 @@ Garde garde;
 // Set before the child starts, read by it: the number given to the sieve
 // and the folder its work goes to.
 std::string permis, travail, refus;
+// The notice the child gives once the curves have found nothing and the
+// sieve's turn comes: its expected time, or what it lacks.
+std::string annonce;
 std::string empeche;
 
 void lacher_garde() {
@@ -238,6 +241,7 @@ const char* const kLesCriblesQuadratiques = " : les cribles quadratiques le remp
 
 VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     empeche.clear();
+    annonce.clear();
     refus.clear();
     permis.clear();
     travail.clear();
@@ -269,18 +273,17 @@ VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     std::string manque;
     if (place < disque) {
         manque = "place du disque pour le crible algebrique";
-        avis("crible algebrique (CADO-NFS) : il lui faut environ " + taille(disque) + " sur le disque de " + ici + ", il n'en reste que " + taille(place) +
-             (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques));
+        annonce = "crible algebrique (CADO-NFS) : il lui faut environ " + taille(disque) + " sur le disque de " + ici +
+                  ", il n'en reste que " + taille(place) + (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques);
     } else if (libre < memoire) {
         manque = "memoire pour le crible algebrique";
-        avis("crible algebrique (CADO-NFS) : il lui faut environ " + taille(memoire) +
-             " de memoire, il n'en reste que " + taille(libre) +
-             (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques));
+        annonce = "crible algebrique (CADO-NFS) : il lui faut environ " + taille(memoire) +
+                  " de memoire, il n'en reste que " + taille(libre) +
+                  (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques);
     }
     if (!manque.empty()) {
         lacher_garde();
-        if (!seul_recours) return VoieNfs::sans;
-        empeche = manque;
+        if (seul_recours) empeche = manque;
         refus = n;
         return VoieNfs::refusee;
     }
@@ -288,9 +291,9 @@ VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     const unsigned fils = fils_ideaux(coeurs(), 32ull << 20);
     const double duree = nfs_duree_attendue(chiffres, fils);
     if (duree > reglage("PREMIERS_NFS_ATTENTE", kAttenteLongue))
-        avis("crible algebrique (CADO-NFS) : duree attendue environ " + attente(duree) +
-             (fils > 1 ? " sur les " + std::to_string(fils) + " fils" : " sur le seul fil") +
-             " de cette machine ; d'autres machines l'abregent (PREMIERS_NFS_SERVEUR).");
+        annonce = "crible algebrique (CADO-NFS) : duree attendue environ " + attente(duree) +
+                  (fils > 1 ? " sur les " + std::to_string(fils) + " fils" : " sur le seul fil") +
+                  " de cette machine ; d'autres machines l'abregent (PREMIERS_NFS_SERVEUR).";
     permis = n;
     if (!garde.dossier.empty()) travail = garde.dossier + "/cado";
     return VoieNfs::avec;
@@ -305,6 +308,10 @@ std::string nfs_empechement() { return empeche; }
 std::string nfs_programme(const std::string& n) { return permis == n ? chemin_cado() : ""; }
 
 bool nfs_refuse(const std::string& n) { return refus == n; }
+
+void nfs_annoncer() {
+    if (!annonce.empty()) avis(annonce);
+}
 
 void SuiviNfs::lire(std::string ligne) {
     // Its lines read "Info:<task>: <message>", the word Info coloured.
