@@ -256,7 +256,8 @@ TEST(CribleAlgebrique, UnAutreNombreApresCtrlCLacheLeTravailGarde) {
     for (auto it = signal; it != evenements.end(); ++it)
         if ((*it)[0] == '+') faits.push_back(*it);
     ASSERT_EQ(faits.size(), 3u) << "the kept folder, the first child's, the second's";
-    EXPECT_LT(parti - evenements.begin(), std::find(evenements.begin(), evenements.end(), faits[2]) - evenements.begin());
+    EXPECT_LT(parti - evenements.begin(),
+              std::find(evenements.begin(), evenements.end(), faits[2]) - evenements.begin());
     EXPECT_EQ(processus_sous(tmp), std::vector<std::string>{});
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
@@ -474,7 +475,9 @@ TEST(CribleAlgebrique, SansMemoirePourLuiIlNEstPasLance) {
     o.limite_memoire = 250L << 20;
     auto r = lancer(reponses({dec(p * q)}), o);
     EXPECT_EQ(r.sortie, attendu({ligne(p, q)}));
-    EXPECT_TRUE(entre(r.erreur, "Attention : crible algebrique (CADO-NFS) : il lui faut environ 408 Mo de memoire, il n'en reste que ",
+    EXPECT_TRUE(entre(r.erreur,
+                      "Attention : crible algebrique (CADO-NFS) : il lui faut environ 408 Mo de memoire, il n'en "
+                      "reste que ",
                       " Mo" + kRemplace + kAvisTable))
         << r.erreur;
     EXPECT_EQ(r.statut, 1);

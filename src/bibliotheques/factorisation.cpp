@@ -94,7 +94,8 @@ void course_courbes(const std::string& n) {
     std::string racine;
     if (long k = flint_puissance(n, racine); k > 1) publier(coder({{racine, k}}));
     long chiffres = static_cast<long>(n.size());
-    // The number field sieve works in the child's folder.
+    // The number field sieve, where the parent gave it n, writes its output
+    // and log in the child's folder.
     std::string cado = dans_dossier() ? nfs_programme(n) : "";
     // Refused for want of room or memory, it leaves the curves their
     // bounded search alone.
@@ -257,7 +258,8 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     // ends the child. The progress line reads the level they are at from
     // the block the child writes it in.
     Releve& r = reprendre(n);
-    // The number field sieve's checks and notices come before the child.
+    // The number field sieve's checks come before the child, their notices
+    // from the child when the sieve's turn comes.
     const VoieNfs nfs = nfs_preparer(n, static_cast<long>(n.size()) > kCribleMax);
     if (nfs == VoieNfs::refusee) manque_nfs = nfs_empechement();
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())

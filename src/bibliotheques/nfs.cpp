@@ -156,7 +156,7 @@ Garde garde;
 std::string permis, travail, refus;
 // The notice the child gives once the curves have found nothing and the
 // sieve's turn comes: its expected time, or what it lacks.
-std::string annonce;
+std::string avis_du_tour;
 std::string empeche;
 
 void lacher_garde() {
@@ -241,7 +241,7 @@ const char* const kLesCriblesQuadratiques = " : les cribles quadratiques le remp
 
 VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     empeche.clear();
-    annonce.clear();
+    avis_du_tour.clear();
     refus.clear();
     permis.clear();
     travail.clear();
@@ -271,15 +271,15 @@ VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
                              : disque;
     const double libre = static_cast<double>(memoire_libre());
     std::string manque;
+    const std::string suite = seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques;
     if (place < disque) {
         manque = "place du disque pour le crible algebrique";
-        annonce = "crible algebrique (CADO-NFS) : il lui faut environ " + taille(disque) + " sur le disque de " + ici +
-                  ", il n'en reste que " + taille(place) + (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques);
+        avis_du_tour = "crible algebrique (CADO-NFS) : il lui faut environ " + taille(disque) + " sur le disque de " +
+                       ici + ", il n'en reste que " + taille(place) + suite;
     } else if (libre < memoire) {
         manque = "memoire pour le crible algebrique";
-        annonce = "crible algebrique (CADO-NFS) : il lui faut environ " + taille(memoire) +
-                  " de memoire, il n'en reste que " + taille(libre) +
-                  (seul_recours ? kSeulesLesCourbes : kLesCriblesQuadratiques);
+        avis_du_tour = "crible algebrique (CADO-NFS) : il lui faut environ " + taille(memoire) +
+                       " de memoire, il n'en reste que " + taille(libre) + suite;
     }
     if (!manque.empty()) {
         lacher_garde();
@@ -291,9 +291,9 @@ VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
     const unsigned fils = fils_ideaux(coeurs(), 32ull << 20);
     const double duree = nfs_duree_attendue(chiffres, fils);
     if (duree > reglage("PREMIERS_NFS_ATTENTE", kAttenteLongue))
-        annonce = "crible algebrique (CADO-NFS) : duree attendue environ " + attente(duree) +
-                  (fils > 1 ? " sur les " + std::to_string(fils) + " fils" : " sur le seul fil") +
-                  " de cette machine ; d'autres machines l'abregent (PREMIERS_NFS_SERVEUR).";
+        avis_du_tour = "crible algebrique (CADO-NFS) : duree attendue environ " + attente(duree) +
+                       (fils > 1 ? " sur les " + std::to_string(fils) + " fils" : " sur le seul fil") +
+                       " de cette machine ; d'autres machines l'abregent (PREMIERS_NFS_SERVEUR).";
     permis = n;
     if (!garde.dossier.empty()) travail = garde.dossier + "/cado";
     return VoieNfs::avec;
@@ -310,7 +310,7 @@ std::string nfs_programme(const std::string& n) { return permis == n ? chemin_ca
 bool nfs_refuse(const std::string& n) { return refus == n; }
 
 void nfs_annoncer() {
-    if (!annonce.empty()) avis(annonce);
+    if (!avis_du_tour.empty()) avis(avis_du_tour);
 }
 
 void SuiviNfs::lire(std::string ligne) {
@@ -409,7 +409,8 @@ bool nfs_factoriser(const std::string& cado, const std::string& n, int fils, std
     // which CADO-NFS takes up again when given the same command.
     const std::string dossier = travail.empty() ? base + "/cado" : travail;
     const bool reprise = dossier == travail && ::access(dossier.c_str(), F_OK) == 0;
-    for (const std::string& a : {std::string("-t"), std::to_string(std::max(1, fils)), std::string("--workdir"), dossier})
+    for (const std::string& a :
+         {std::string("-t"), std::to_string(std::max(1, fils)), std::string("--workdir"), dossier})
         args.push_back(a);
     // The threads shared among the local clients, or none of them.
     if (locaux == 0) {
