@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -145,6 +146,21 @@ std::string taille(double o) {
     return std::to_string(dixiemes / 10) + (dixiemes % 10 ? "," + std::to_string(dixiemes % 10) : "") + " Go";
 }
 
+// The bytes of the files under the folder d (links not followed).
+double occupe(const std::string& d) {
+    double t = 0;
+    std::error_code ec;
+    if (d.empty()) return t;
+    for (std::filesystem::recursive_directory_iterator
+             it(d, std::filesystem::directory_options::skip_permission_denied, ec),
+         fin;
+         !ec && it != fin; it.increment(ec)) {
+        std::error_code e;
+        if (it->is_regular_file(e) && !it->is_symlink(e)) t += static_cast<double>(it->file_size(e));
+    }
+    return t;
+}
+
 // The work kept across requests, in the program's own process: the number
 // and its folder.
 struct Garde {
@@ -265,9 +281,11 @@ VoieNfs nfs_preparer(const std::string& n, bool seul_recours) {
         const char* t = std::getenv("TMPDIR");
         ici = t && *t == '/' ? t : "/tmp";
     }
+    // What the work kept from a stopped run already takes is room it has.
     struct statvfs fs;
     const double place = ::statvfs((garde.dossier.empty() ? ici : garde.dossier).c_str(), &fs) == 0
-                             ? static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize)
+                             ? static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize) +
+                                   occupe(garde.dossier)
                              : disque;
     const double libre = static_cast<double>(memoire_libre());
     std::string manque;
