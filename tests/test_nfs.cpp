@@ -463,7 +463,7 @@ TEST(CribleAlgebrique, SansPlacePourSonDossierIlNEstPasLance) {
 
 TEST(CribleAlgebrique, SansMemoirePourLuiIlNEstPasLance) {
     // 250 MB of address space where the sieve's processes would take some
-    // 410 MB at 57 digits: the notice, no sieve, and the quadratic sieves
+    // 510 MB at 57 digits: the notice, no sieve, and the quadratic sieves
     // answer within the limit.
     if (kFilsVerifies) GTEST_SKIP() << "limite d'espace d'adresses impossible sous ThreadSanitizer";
     FauxCado faux;
@@ -476,7 +476,7 @@ TEST(CribleAlgebrique, SansMemoirePourLuiIlNEstPasLance) {
     auto r = lancer(reponses({dec(p * q)}), o);
     EXPECT_EQ(r.sortie, attendu({ligne(p, q)}));
     EXPECT_TRUE(entre(r.erreur,
-                      "Attention : crible algebrique (CADO-NFS) : il lui faut environ 408 Mo de memoire, il n'en "
+                      "Attention : crible algebrique (CADO-NFS) : il lui faut environ 508 Mo de memoire, il n'en "
                       "reste que ",
                       " Mo" + kRemplace + kAvisTable))
         << r.erreur;

@@ -59,13 +59,14 @@ constexpr Taille kRelations[] = {
 // once (server, clients, sievers), measured with du and the sum of their
 // resident sizes every 0.3 s over runs of cado-nfs.py -t 4 on balanced
 // numbers: 22.8 MB and 247 MB at 57 digits, 38.4 MB and 285 MB at 65,
-// 54.9 MB and 296 MB at 70, that is at most 430 bytes of folder per
-// relation. The model takes more, so that a larger number is not let start
-// short: 600 bytes per relation and 100 MB on the disk; 400 MB and 150
-// bytes per relation in memory (the filtering and the linear algebra hold
-// the relations kept, the sievers their factor bases).
+// 54.9 MB and 296 MB at 70; and by bench/cado.sh on 7 cores at 85 digits
+// (443178 relations wanted): 203 MB and 469 MB. That is at most 460 bytes
+// of folder per relation. The model takes more, so that a larger number is
+// not let start short: 600 bytes per relation and 100 MB on the disk;
+// 500 MB and 150 bytes per relation in memory (the filtering and the linear
+// algebra hold the relations kept, the sievers their factor bases).
 constexpr double kOctetsParRelation = 600, kDisqueFixe = 100e6;
-constexpr double kMemoireParRelation = 150, kMemoireFixe = 400e6;
+constexpr double kMemoireParRelation = 150, kMemoireFixe = 500e6;
 // Its time on 9 cores of this machine (cado-nfs.py N -t 9, balanced
 // numbers): 13 s at 59 digits, 82 s at 85, 152 s at 90, 402 s at 101.
 // Between two sizes the time grows geometrically; past the last, as the
