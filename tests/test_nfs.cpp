@@ -210,6 +210,39 @@ TEST(CribleAlgebrique, LeMemeNombreApresCtrlCRepris) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
 }
 
+TEST(CribleAlgebrique, UneRepriseQuiEchoueRepartDeRien) {
+    // A stand-in for cado-nfs.py that fails wherever it finds work kept:
+    // after Ctrl-C, the same number asked again finds its kept work fail,
+    // and the run is made again from nothing, which answers.
+    ZZ p = premier_de(28), q = premier_de(29);
+    if (p > q) std::swap(p, q);
+    std::string d = dossier_temporaire(), script = d + "/cado-nfs.py", tmp = dossier_temporaire();
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "w=; avant=\n"
+                             "for a in \"$@\"; do [ \"$avant\" = --workdir ] && w=$a; avant=$a; done\n"
+                             "echo lance >> '" << d << "/appels'\n"
+                             "if [ -e \"$w\" ]; then echo repris >> '" << d << "/appels'; exit 1; fi\n"
+                             "if [ -e '" << d << "/second' ]; then echo " << dec(p) << " " << dec(q) << "; exit 0; fi\n"
+                             "touch '" << d << "/second'; mkdir -p \"$w\"; echo x > \"$w/relations\"\n"
+                             "echo 'Info:Lattice Sieving: Starting' >&2\n"
+                             "exec sleep 600\n";
+    chmod(script.c_str(), 0755);
+    Options o;
+    o.environnement = {"TMPDIR=" + tmp, kSeuil, "PREMIERS_CADO_NFS=" + script};
+    o.signal = SIGINT;
+    o.quand = [&](const std::string&, const std::string&) {
+        return journal(tmp).find("Lattice Sieving: Starting") != std::string::npos;
+    };
+    auto r = lancer("1 " + dec(p * q) + " 1 " + dec(p * q) + " 0 0", o);
+    EXPECT_EQ(r.sortie, menu() + kBandeau + kN + "\n" + attendu({ligne(p, q)}));
+    EXPECT_EQ(r.erreur, kAvisTable);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(lire(d + "/appels").value_or(""), "lance\nlance\nrepris\nlance\n");
+    EXPECT_EQ(processus_sous(tmp), std::vector<std::string>{});
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp, ec)) << tmp;
+}
+
 TEST(CribleAlgebrique, UnAutreNombreApresCtrlCLacheLeTravailGarde) {
     // The work kept after Ctrl-C is for that number only: the next number
     // factored in a child drops it before its child starts.
