@@ -89,6 +89,8 @@ void charger_flint_sous_limites() {
 
 extern "C" {
 
+int premiers_flint_chargee(void) { return premiers::chargee.load(std::memory_order_acquire) ? 1 : 0; }
+
 void _fmpz_clear_mpz(fmpz f) { PREMIERS_RELAIS(_fmpz_clear_mpz, f); }
 // A thread that never used FLINT has nothing of it to free.
 void flint_cleanup(void) {

@@ -375,6 +375,10 @@ void recolter_groupe(pid_t g) {
 // starts its clients so), orphaned at once by their design.
 std::vector<pid_t> demons() {
     std::vector<pid_t> d;
+    // No child at all, alive or unreaped: none came, and the look through
+    // every process of the system (some milliseconds) is not needed.
+    siginfo_t si{};
+    if (::waitid(P_ALL, 0, &si, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) return d;
     const pid_t moi = ::getpid(), session = ::getsid(0);
     DIR* rep = ::opendir("/proc");
     if (!rep) return d;
