@@ -135,7 +135,7 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     }
 }
 
-void verifier_morceau(Morceau& m, std::int64_t* dest) {
+void verifier_morceau(Morceau& m, Tableau* dest) {
     m.bons = 0;
     m.fin = -1;
     if (m.prendre <= 0 || m.prec < 0) return;
@@ -183,7 +183,7 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
             j += t;
             ip += t;
         }
-        if (dest && j > 0) std::memcpy(dest + k, v, j * sizeof v[0]);
+        if (dest && j > 0) dest->copier(m.rang0 + 1 + k, v, j);
         k += static_cast<std::int64_t>(j);
         if (j < l.nombre) {
             // The j entries before the one that is not the prime of its
@@ -337,7 +337,7 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     // stops the load as a table without room does: nothing taken.
     bool sans_place = false;
     std::int64_t total = 0;
-    std::int64_t* dest = nullptr;
+    Tableau* dest = nullptr;
     auto rangs = [&]() -> bool {
         // Ranks for every piece; the pieces behind a word that is not a
         // number cannot be checked and lie behind the damage anyway.
@@ -373,7 +373,16 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
                 }
                 total = voulu;
             }
-            dest = table->donnees() + rang + 1;
+            // Slots wide enough for the largest prime of those ranks, before
+            // the threads fill them.
+            try {
+                const u64 haut = borne_rang(rang + total);
+                table->tenir(haut > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(haut));
+            } catch (const std::bad_alloc&) {
+                sans_place = true;
+                return false;
+            }
+            dest = table;
         }
         return true;
     };
@@ -385,7 +394,7 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
             [&](int k, int place) {
                 Morceau& m = ms[k];
                 if (m.prendre > 0) relire_morceau(fd, m, tampons[place]);
-                verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
+                verifier_morceau(m, dest);
             });
     } catch (const std::bad_alloc&) {
         sans_place = true;
