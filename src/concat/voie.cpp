@@ -206,10 +206,11 @@ public:
                 continue;
             }
             auto dedans_f = [this](const ZZ& f) { return f > 1 && portee.facteur_dedans(f); };
-            // Up to 150 bits a few curves first: a factor they find at most P
-            // settles it as surely, without PARI's start (some 2 ms); where
-            // they find none, PARI's complete factorization.
-            if (NumBits(x) <= 150 && facteur_par_courbes(x, 4, b1, dedans_f)) continue;
+            // Up to 150 bits, while PARI is not started, a few curves first:
+            // a factor they find at most P settles it as surely, without
+            // PARI's start (some 2 ms); where they find none, PARI's complete
+            // factorization.
+            if (NumBits(x) <= 150 && !pari_demarre() && facteur_par_courbes(x, 4, b1, dedans_f)) continue;
             Decomposition d;
             if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
                 ZZ f = nombre(d[0].first);
