@@ -37,7 +37,10 @@ namespace {
 // 19 digits, so 21 bytes behind the piece hold it and the byte that ends it.
 constexpr std::int64_t kDebord = 21;
 constexpr std::int64_t kMorceauMin = 64 << 10;
-constexpr std::int64_t kMorceauMax = 4 << 20;
+// A stretch holds up to this much a core (in four pieces a core): each
+// stretch waits for its slowest piece twice, so fewer, longer stretches keep
+// the cores busier (50 million primes: 0.13 s against 0.17 at 4 MB, 6 cores).
+constexpr std::int64_t kMorceauMax = 16 << 20;
 
 using octets::blanc;
 
