@@ -29,6 +29,11 @@ extern const NTL::ZZ* fait_grand;
 extern bool mesure;            // the feature reports a measure of its own
 extern std::int64_t rang;      // the table's count, reported by the engine
 void point();
+// The line of a wait: "quoi : N s", the details' items (", " between), and
+// that Ctrl-C stops it; within largeur characters, the words of the wait
+// cut to their head and the last items dropped where it is too wide.
+std::string ligne_d_attente(const std::string& quoi, long secondes, const std::string& details,
+                            std::size_t largeur);
 }  // namespace progres_interne
 
 // The keeper of the terminal (the line editor), given once by the program's

@@ -23,6 +23,7 @@
 #include "avis.h"
 #include "bibliotheques.h"
 #include "courbes.h"
+#include "crible.h"
 #include "lanceur.h"
 #include "nfs.h"
 #include "progres.h"
@@ -121,6 +122,8 @@ void course_courbes(const std::string& n) {
         }
     }
     r.annoncer_crible();
+    // Where the parent draws the progress line, it reads FLINT's relations.
+    if (progres_interne::actif && dans_dossier()) crible_flint(NTL::NumBits(nombre(n)));
     int aides = c - 1;
     int courbes = aides >= 3 ? std::max(1, aides / 4) : 0;
     int cribleurs = std::max(1, aides - courbes);
@@ -176,6 +179,9 @@ constexpr long kBitsSeul = 130;
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
     long bits = NTL::NumBits(nombre(n));
+    // Where the parent draws the progress line, PARI's sieve tells it how
+    // far it is.
+    if (progres_interne::actif) pari_suivre_crible();
     int aides = bits <= kBitsSeul ? 0 : fils_enfant() - 1;
     // A prime comes here only when the parent's own factorization failed:
     // the curves would find nothing.
@@ -194,6 +200,7 @@ void course_factorisation(const std::string& n) {
                 if (ecm) publier_facteur(n, r.chercher());
                 if (q == 0 && sieve) {
                     r.annoncer_crible();
+                    if (progres_interne::actif) crible_flint(NTL::NumBits(nombre(n)));
                     ceder();  // the sieve's threads too, started here
                     Decomposition d;
                     if (flint_factoriser(n, crible, d)) publier(coder(d));
@@ -229,6 +236,14 @@ constexpr std::size_t kConnues = 1000;
 // no file, and the curves give the factors.
 constexpr std::uint64_t kRelationsMax = 1ull << 30;
 
+// The words of the wait: the share of the sieve that is ahead, where one
+// reports it, then the curves' count.
+std::string en_cours() {
+    std::string c = crible_en_cours(), e = courbes_en_cours();
+    if (c.empty()) return e;
+    return e.empty() ? c : c + ", " + e;
+}
+
 bool relations_possibles() {
     struct rlimit rl;
     return ::getrlimit(RLIMIT_FSIZE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur >= kRelationsMax;
@@ -252,22 +267,28 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
-    progres_details(courbes_en_cours);
+    progres_details(en_cours);
     bool dossier = relations_possibles();
     bool fait = false;
     try {
+        crible_reprendre();
         // Its own process group: the number field sieve's processes die with it.
         fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance, 0, true) && decoder(t, d);
         if (!fait && lance && dossier && signal_du_dernier_enfant() == SIGXFSZ) {
             // The relations outgrew the file-size limit after all: the other
             // ways, without a folder.
+            crible_reprendre();
             fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance, 0, true) && decoder(t, d);
         }
     } catch (...) {
         progres_details(nullptr);
+        crible_reprendre();
         throw;
     }
     progres_details(nullptr);
+    // The relations file left open would hold its disk space once the
+    // child's folder is gone.
+    crible_reprendre();
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {

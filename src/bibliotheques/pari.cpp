@@ -3,6 +3,7 @@
 #include <pari/pari.h>
 
 #include "bibliotheques.h"
+#include "crible.h"
 #include "lanceur.h"
 
 namespace premiers {
@@ -29,7 +30,28 @@ void preparer() {
     pariErr = &silence;
 }
 
+// What PARI writes on its error channel, for the sieve's progress.
+void suivi_c(char c) { crible_lire_pari(std::string_view(&c, 1)); }
+void suivi_s(const char* s) { crible_lire_pari(s); }
+PariOUT suivi = {suivi_c, suivi_s, rien};
+
 }  // namespace
+
+void pari_suivre_crible() {
+    preparer();
+    bool ok = true;
+    pari_CATCH(CATCH_ALL) {
+        ok = false;
+    }
+    pari_TRY {
+        // From this level on the sieve writes its share of the relations
+        // found as each percent is reached: a hundred words a run, no extra
+        // work of its own.
+        setdebug("mpqs", 4);
+    }
+    pari_ENDCATCH;
+    if (ok) pariErr = &suivi;
+}
 
 namespace {
 

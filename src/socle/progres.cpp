@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "decimal.h"
 #include "lanceur.h"
@@ -334,6 +335,39 @@ void point() {
     dessiner(maintenant, ligne(maintenant, largeur()));
 }
 
+std::string ligne_d_attente(const std::string& quoi, long secondes, const std::string& details,
+                            std::size_t largeur) {
+    const std::string temps = " : " + std::to_string(secondes) + " s", indice = ", Ctrl-C pour abandonner";
+    // The details' items, in the order of their worth.
+    std::vector<std::string> morceaux;
+    for (std::size_t i = 0; i < details.size();) {
+        std::size_t j = details.find(", ", i);
+        if (j == std::string::npos) j = details.size();
+        if (j > i) morceaux.push_back(details.substr(i, j - i));
+        i = j + 2;
+    }
+    auto avec = [&](const std::string& tete, std::size_t n) {
+        std::string t = tete + temps;
+        for (std::size_t i = 0; i < n; ++i) t += ", " + morceaux[i];
+        return t + indice;
+    };
+    std::string t = avec(quoi, morceaux.size());
+    if (t.size() <= largeur) return t;
+    // Too wide for the window: first the wait's own words cut to their
+    // head ("factorisation"), then the last details dropped, so that the
+    // share done, the time left and Ctrl-C stay in sight.
+    std::size_t fin = quoi.find_first_of(",(");
+    std::string tete = quoi.substr(0, fin);
+    while (!tete.empty() && tete.back() == ' ') tete.pop_back();
+    if (tete.empty()) tete = quoi;
+    for (std::size_t n = morceaux.size() + 1; n-- > 0;) {
+        t = avec(tete, n);
+        if (t.size() <= largeur) return t;
+    }
+    t.resize(largeur);
+    return t;
+}
+
 }  // namespace progres_interne
 
 void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
@@ -384,14 +418,7 @@ void progres_attente(const char* q) {
     if (affiche && maintenant - dessin < kRythme && !redessin_du()) return;
     attendu = q;
     long s = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(maintenant - debut).count());
-    std::string t = attendu + " : " + std::to_string(s) + " s";
-    if (details) {
-        std::string d = details();
-        if (!d.empty()) t += ", " + d;
-    }
-    t += ", Ctrl-C pour abandonner";
-    if (t.size() > largeur()) t.resize(largeur());
-    dessiner(maintenant, t);
+    dessiner(maintenant, progres_interne::ligne_d_attente(attendu, s, details ? details() : "", largeur()));
 }
 
 void progres_details(std::string (*f)()) { details = f; }
