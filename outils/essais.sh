@@ -10,37 +10,34 @@ bash "$racine/outils/installer.sh" libgtest-dev libbenchmark-dev clang tmux dpkg
 coeurs="$(nproc)"
 etape() { printf '\n=== %s (%s s)\n' "$1" "$SECONDS"; }
 
+# One build: its step named, configured in the folder given under the root
+# with the build type given, the tests on, the further options given and
+# warnings as errors; built, then every test of it run. Variables set before
+# the call (the compilers) reach the configuration.
+construire_et_essayer() {
+  local nom="$1" dossier="$racine/$2" type="$3"
+  shift 3
+  etape "$nom"
+  cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE="$type" -DPREMIERS_TESTS=ON "$@" -DPREMIERS_WERROR=ON >/dev/null
+  cmake --build "$dossier" -j"$coeurs"
+  ctest --test-dir "$dossier" --output-on-failure -j"$coeurs"
+}
+
 # GCC, Release: the program, its tests and its benchmarks; every test.
-etape "GCC Release"
-cmake -S "$racine" -B "$racine/build" -DCMAKE_BUILD_TYPE=Release -DPREMIERS_TESTS=ON -DPREMIERS_BENCH=ON \
-  -DPREMIERS_WERROR=ON >/dev/null
-cmake --build "$racine/build" -j"$coeurs"
-ctest --test-dir "$racine/build" --output-on-failure -j"$coeurs"
+construire_et_essayer "GCC Release" build Release -DPREMIERS_BENCH=ON
 
 # The checked build: a Debug build (assertions on) under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every test run against its program; any
 # finding fails the run.
-etape "GCC checked build"
-cmake -S "$racine" -B "$racine/build-verifie" -DCMAKE_BUILD_TYPE=Debug -DPREMIERS_TESTS=ON \
-  -DPREMIERS_SANITIZERS=ON -DPREMIERS_WERROR=ON >/dev/null
-cmake --build "$racine/build-verifie" -j"$coeurs"
-ctest --test-dir "$racine/build-verifie" --output-on-failure -j"$coeurs"
+construire_et_essayer "GCC checked build" build-verifie Debug -DPREMIERS_SANITIZERS=ON
 
 # Clang, Release: the program, its tests and its benchmarks, for its own
 # warnings and its own optimizer; every test.
-etape "Clang Release"
-CC=clang CXX=clang++ cmake -S "$racine" -B "$racine/build-clang" -DCMAKE_BUILD_TYPE=Release -DPREMIERS_TESTS=ON \
-  -DPREMIERS_BENCH=ON -DPREMIERS_WERROR=ON >/dev/null
-cmake --build "$racine/build-clang" -j"$coeurs"
-ctest --test-dir "$racine/build-clang" --output-on-failure -j"$coeurs"
+CC=clang CXX=clang++ construire_et_essayer "Clang Release" build-clang Release -DPREMIERS_BENCH=ON
 
 # The thread-checked build: the tests that call the program's routines in
 # their own process, under ThreadSanitizer; a data race fails the test.
-etape "GCC thread-checked build"
-cmake -S "$racine" -B "$racine/build-fils" -DCMAKE_BUILD_TYPE=Debug -DPREMIERS_TESTS=ON \
-  -DPREMIERS_TSAN=ON -DPREMIERS_WERROR=ON >/dev/null
-cmake --build "$racine/build-fils" -j"$coeurs"
-ctest --test-dir "$racine/build-fils" --output-on-failure -j"$coeurs"
+construire_et_essayer "GCC thread-checked build" build-fils Debug -DPREMIERS_TSAN=ON
 
 etape "Debian package"
 bash "$racine/outils/paquet.sh"

@@ -24,6 +24,19 @@ inline std::string dec(const NTL::ZZ& x) {
     return o.str();
 }
 
+// A prime of d digits, the first after a point drawn from NTL's generator,
+// seeded with graine at the first call in this test program: the same
+// primes, in the same order of calls, at every run of it.
+inline NTL::ZZ premier_de(long d, long graine) {
+    static bool seme = false;
+    if (!seme) {
+        NTL::SetSeed(NTL::ZZ(graine));
+        seme = true;
+    }
+    NTL::ZZ bas = NTL::power(NTL::ZZ(10), d - 1);
+    return NTL::NextPrime(bas + NTL::RandomBnd(9 * bas));
+}
+
 // The whole output of one run: choice 1, then each N with its result line.
 inline std::string attendu(const std::vector<std::string>& resultats) {
     std::string s = menu() + kBandeau;

@@ -155,6 +155,17 @@ pid_t en_cours = -1;
 
 double temps_processeur() { return temps_processeur(en_cours); }
 
+std::vector<std::string> champs_stat(const std::string& chemin) {
+    std::vector<std::string> champs;
+    auto stat = lire(chemin);
+    // The name, in parentheses, may hold blanks and parentheses itself.
+    std::size_t q = stat ? stat->rfind(')') : std::string::npos;
+    if (q == std::string::npos) return champs;
+    std::istringstream l(stat->substr(q + 1));
+    for (std::string c; l >> c;) champs.push_back(c);
+    return champs;
+}
+
 void arreter(int pid) {
     ::kill(pid, SIGSTOP);
     const std::string taches = "/proc/" + std::to_string(pid) + "/task";
@@ -162,11 +173,8 @@ void arreter(int pid) {
         bool tous = true;
         std::error_code e;
         for (auto& t : std::filesystem::directory_iterator(taches, e)) {
-            auto stat = lire(t.path().string() + "/stat");
-            std::size_t q = stat ? stat->rfind(')') : std::string::npos;
-            if (q != std::string::npos && q + 2 < stat->size() && (*stat)[q + 2] != 'T' && (*stat)[q + 2] != 'Z' &&
-                (*stat)[q + 2] != 'X')
-                tous = false;
+            auto c = champs_stat(t.path().string() + "/stat");
+            if (!c.empty() && c[0] != "T" && c[0] != "Z" && c[0] != "X") tous = false;
         }
         if (tous || e) return;
         usleep(200);
@@ -174,27 +182,26 @@ void arreter(int pid) {
 }
 
 double temps_processeur(int pid) {
-    auto stat = lire("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return 0;
-    std::size_t q = stat->rfind(')');
-    if (q == std::string::npos) return 0;
-    // After the name: state, then fields 4 to 13, then utime and stime.
-    std::istringstream champs(stat->substr(q + 2));
-    std::string c;
-    for (int k = 3; k <= 13; ++k) champs >> c;
-    unsigned long long u = 0, s = 0;
-    if (!(champs >> u >> s)) return 0;
+    // utime and stime, fields 14 and 15.
+    auto c = champs_stat("/proc/" + std::to_string(pid) + "/stat");
+    if (c.size() < 13) return 0;
+    unsigned long long u = std::stoull(c[11]), s = std::stoull(c[12]);
     return static_cast<double>(u + s) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-bool a_un_enfant() {
-    std::error_code e;
-    for (auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(en_cours) + "/task", e)) {
+std::vector<int> enfants(int pid) {
+    std::vector<int> e;
+    std::error_code ec;
+    for (auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         auto c = lire(t.path().string() + "/children");
-        if (c && c->find_first_of("0123456789") != std::string::npos) return true;
+        if (!c) continue;
+        std::istringstream l(*c);
+        for (int n; l >> n;) e.push_back(n);
     }
-    return false;
+    return e;
 }
+
+bool a_un_enfant() { return !enfants(en_cours).empty(); }
 
 Resultat lancer(const std::string& entree, const Options& o) {
     Resultat res;

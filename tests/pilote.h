@@ -83,6 +83,12 @@ void arreter(int pid);
 // While quand is asked: whether the program has a child process (a search
 // left to a child of its own).
 bool a_un_enfant();
+// The children of a process, from the children files of its threads.
+std::vector<int> enfants(int pid);
+// The fields of a stat file of /proc (a process's or a thread's) after the
+// name: [0] is the state (field 3), [k] field k + 3; empty when it cannot
+// be read.
+std::vector<std::string> champs_stat(const std::string& chemin);
 
 // A pids control group (version 1) allowing this many tasks (threads count),
 // for one run; empty when this machine cannot make one.

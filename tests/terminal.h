@@ -4,14 +4,16 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,24 +56,15 @@ inline std::string derniere_ligne(const std::string& ecran) {
     return p == std::string::npos ? e : e.substr(p + 1);
 }
 
+// The child of a process, -1 when it has none.
+inline pid_t enfant(pid_t parent) {
+    std::vector<int> e = essai::enfants(parent);
+    return e.empty() ? -1 : static_cast<pid_t>(e[0]);
+}
+
 // The program in a pane of its own tmux server, started in a fresh folder
 // with HOME set to home. Once it ends, the pane shows "STATUT=" and its exit
 // status, then whether the terminal is back in its line mode with echo.
-// The child of a process, -1 when it has none.
-inline pid_t enfant(pid_t parent) {
-    for (auto& d : std::filesystem::directory_iterator("/proc")) {
-        auto stat = essai::lire(d.path().string() + "/stat");
-        if (!stat) continue;
-        std::size_t q = stat->rfind(')');
-        if (q == std::string::npos) continue;
-        char etat;
-        long pp;
-        if (std::sscanf(stat->c_str() + q + 1, " %c %ld", &etat, &pp) == 2 && pp == parent)
-            return static_cast<pid_t>(std::stol(d.path().filename().string()));
-    }
-    return -1;
-}
-
 class Terminal {
 public:
     // avant is put before the program on its command line ("cat |" makes
@@ -174,14 +167,29 @@ private:
     std::string dossier_, tmux_;
 };
 
+// Whether a stopped program waits for an answer: its main thread is in the
+// reader's wait, the only one with no time limit (ppoll with none). Nothing
+// when this cannot be read (a system that hides it).
+inline std::optional<bool> attend_une_reponse(pid_t pid) {
+    auto s = essai::lire("/proc/" + std::to_string(pid) + "/syscall");
+    if (!s || s->empty()) return std::nullopt;
+    std::istringstream l(*s);
+    long appel = 0;
+    std::string fds, nombre, limite;
+    // "running", or a stop outside any call: no wait.
+    if (!(l >> appel >> fds >> nombre >> limite)) return false;
+    return appel == SYS_ppoll && limite == "0x0";
+}
+
 // Holds the program still in the midst of the request just typed for longer
 // than a request runs before its progress line shows, so that the line is
 // due as soon as the work goes on. The request is taken to be under way once
 // the program has used processor time since it was typed (one waiting for
-// its answer uses none); it goes in steps until then. False if its result,
-// fin on the screen, came first. pendant, if given, is done while it is held,
-// in place of the wait. A program that never gets under way within a minute
-// is a fault: it throws, and the test fails then.
+// its answer uses none); it goes in steps until then. False if it has ended
+// first: its result, fin, on the screen, or the program, under way before,
+// back at a question (which the screen may not show yet). pendant, if given,
+// is done while it is held, in place of the wait. A program that never gets
+// under way within a minute is a fault: it throws, and the test fails then.
 inline bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const std::function<void()>& pendant = {}) {
     pid_t pid = t.programme();
     if (pid <= 0) return false;
@@ -196,6 +204,10 @@ inline bool retenir_en_plein_travail(Terminal& t, const std::string& fin, const 
             return false;
         }
         if (essai::temps_processeur(pid) - avant >= 0.05) {
+            if (attend_une_reponse(pid).value_or(false)) {
+                ::kill(pid, SIGCONT);
+                return false;
+            }
             if (pendant) pendant();
             else std::this_thread::sleep_for(std::chrono::milliseconds(1300));
             ::kill(pid, SIGCONT);

@@ -26,16 +26,8 @@ long compter(const std::string& s, const std::string& mot) {
     return n;
 }
 
-// A prime of d digits, the first after a point drawn from a fixed seed.
-ZZ premier_de(long d) {
-    static bool graine = false;
-    if (!graine) {
-        NTL::SetSeed(ZZ(20261231));
-        graine = true;
-    }
-    ZZ bas = NTL::power(ZZ(10), d - 1);
-    return NTL::NextPrime(bas + NTL::RandomBnd(9 * bas));
-}
+// A prime of d digits, from this test program's own seed.
+ZZ premier_de(long d) { return essai::premier_de(d, 20261231); }
 
 struct Produit {
     std::vector<std::pair<ZZ, long>> f;  // ascending primes with exponents

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <csignal>
@@ -53,6 +55,44 @@ bool attend_le_verrou(const std::string& chemin, double secondes) {
         usleep(10000);
     }
     return false;
+}
+
+// A run towards cible, held in steps, sent signal once a count other than the
+// start's is on the disk; vu is the first such count.
+struct Reprise {
+    Resultat r;
+    long cible = 0;
+    long vu = -1;
+};
+
+// The program writes no checkpoint when its end is near, so that a fast
+// machine can end a run before any: the first count seen is then the
+// final one, and the run is made again towards a target twice as far, until
+// a count short of the target is seen. The deadline turns a program that
+// never writes one into a failure rather than a hang.
+Reprise au_point_de_reprise(long cible, int signal) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        Reprise p;
+        p.cible = cible;
+        Options o;
+        o.signal = signal;
+        o.pas_a_pas = true;
+        // The input held open: a run that outpaced the test waits at its
+        // next question instead of ending.
+        o.garder_entree = true;
+        o.quand = [&](const std::string& d, const std::string&) {
+            auto c = lire(d + "/NN2.txt");
+            if (!c || *c == "2" || c->empty()) return false;
+            p.vu = std::stol(*c);
+            return true;
+        };
+        p.r = lancer("2\n=" + std::to_string(cible) + "\n", o);
+        if (p.vu != cible || std::chrono::steady_clock::now() > limite) return p;
+        std::error_code e;
+        std::filesystem::remove_all(p.r.dossier, e);
+        cible *= 2;
+    }
 }
 
 }  // namespace
@@ -307,30 +347,15 @@ TEST(FichiersSains, LaMemoireDuGroupeDeControleCompte) {
 
 TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
     // Killed once the count has been written during the work, the run then
-    // far from its end: the count says entries that are all on the disk.
-    // The program goes in steps, held still between them, so that the kill
-    // lands in the run however fast the machine is.
-    const long cible = 50000000;
-    Options o;
-    o.signal = SIGKILL;
-    o.pas_a_pas = true;
-    // The input held open: a run that outpaced the test would wait at its
-    // next question instead of ending.
-    o.garder_entree = true;
-    long vu = -1;
-    o.quand = [&](const std::string& d, const std::string&) {
-        auto c = lire(d + "/NN2.txt");
-        if (!c || *c == "2" || c->empty()) return false;
-        vu = std::stol(*c);
-        return true;
-    };
-    Resultat tue = lancer("2\n=" + std::to_string(cible) + "\n", o);
+    // short of its end: the count says entries that are all on the disk.
+    Reprise p = au_point_de_reprise(50000000, SIGKILL);
+    const Resultat& tue = p.r;
     ASSERT_EQ(tue.statut, 128 + SIGKILL);
     ASSERT_TRUE(tue.compte && tue.liste);
     long n = std::stol(*tue.compte);
-    EXPECT_EQ(n, vu);
+    EXPECT_EQ(n, p.vu);
     EXPECT_GT(n, 2);
-    EXPECT_LT(n, cible) << "the kill came once the run was over";
+    ASSERT_LT(n, p.cible) << "no checkpoint before the end of the run";
     EXPECT_EQ(tue.liste->substr(0, liste_de(n).size()), liste_de(n));
 
     Options suite;
@@ -342,28 +367,17 @@ TEST(FichiersSains, TueSansPrevenirGardeLesPointsDeReprise) {
 }
 
 TEST(FichiersSains, SigtermApresUnPointDeRepriseLaisseDesFichiersDAccord) {
-    // SIGTERM once a checkpoint has been written, the run still far from its
-    // end and the next checkpoint often reaching the disk: the program ends
+    // SIGTERM once a checkpoint has been written, the run short of its end
+    // and the next checkpoint often reaching the disk: the program ends
     // with the count saying exactly the entries of the list, all of them the
     // first primes, at least those the checkpoint had counted.
-    const long cible = 20000000;
-    Options o;
-    o.signal = SIGTERM;
-    o.pas_a_pas = true;
-    o.garder_entree = true;
-    long vu = -1;
-    o.quand = [&](const std::string& d, const std::string&) {
-        auto c = lire(d + "/NN2.txt");
-        if (!c || *c == "2" || c->empty()) return false;
-        vu = std::stol(*c);
-        return true;
-    };
-    Resultat r = lancer("2\n=" + std::to_string(cible) + "\n", o);
-    EXPECT_EQ(r.statut, 128 + SIGTERM);
-    EXPECT_GT(vu, 2);
-    EXPECT_LT(vu, cible) << "the signal came once the run was over";
-    EXPECT_GE(fichiers_coherents(r), vu);
-    EXPECT_LT(fichiers_coherents(r), cible);
+    Reprise p = au_point_de_reprise(20000000, SIGTERM);
+    EXPECT_EQ(p.r.statut, 128 + SIGTERM);
+    EXPECT_GT(p.vu, 2);
+    ASSERT_LT(p.vu, p.cible) << "no checkpoint before the end of the run";
+    long n = fichiers_coherents(p.r);
+    EXPECT_GE(n, p.vu);
+    EXPECT_LT(n, p.cible);
 }
 
 TEST(FichiersSains, DeuxInstancesDansUnDossier) {

@@ -31,16 +31,8 @@ using NTL::ZZ;
 
 namespace {
 
-// A prime of d digits, the first after a point drawn from a fixed seed.
-ZZ premier_de(long d) {
-    static bool graine = false;
-    if (!graine) {
-        NTL::SetSeed(ZZ(20270103));
-        graine = true;
-    }
-    ZZ bas = NTL::power(ZZ(10), d - 1);
-    return NTL::NextPrime(bas + NTL::RandomBnd(9 * bas));
-}
+// A prime of d digits, from this test program's own seed.
+ZZ premier_de(long d) { return essai::premier_de(d, 20270103); }
 
 // The line a decomposition into the two primes p < q gets.
 std::string ligne(const ZZ& p, const ZZ& q) { return dec(p * q) + " =  (" + dec(p) + ") X (" + dec(q) + ")"; }

@@ -613,6 +613,13 @@ const Refus kRefus[] = {
     {"Rang du nombre ? :", "9", "entier de 1 a 3 attendu"},
     {"Rang du nombre ? :", "0", "entier de 1 a 3 attendu"},  // the reader's refusal names the same range
     {"Rang du nombre ? :", "3", ""},
+    {kMenu, "5", ""},
+    {"Minorant ? :", "2", ""},
+    {"Majorant ? :", "5", ""},
+    {"cherches ? :", "2", ""},
+    {"ait lieu ? :", "1", "entier de 2 a 9223372036854775807 attendu"},
+    {"ait lieu ? :", "0", "entier de 2 a 9223372036854775807 attendu"},
+    {"ait lieu ? :", "2", ""},
     {kMenu, "0", ""},
     {"[0]  ? :", "0", ""},
     {kMenu, "0", ""},
@@ -700,10 +707,8 @@ exit 126;
 )";
 
 char etat(pid_t pid) {
-    auto stat = essai::lire("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return 0;
-    std::size_t q = stat->rfind(')');
-    return q == std::string::npos || q + 2 >= stat->size() ? 0 : (*stat)[q + 2];
+    auto c = essai::champs_stat("/proc/" + std::to_string(pid) + "/stat");
+    return c.empty() ? 0 : c[0][0];
 }
 
 }  // namespace

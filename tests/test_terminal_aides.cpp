@@ -184,6 +184,36 @@ TEST_F(TerminalAides, DureeDUneDemandeEtCtrlC) {
     }
 }
 
+// The time of a long request comes right after its result, before anything
+// of the next question: in the ranked listing, before the status line that
+// heads it. The request lasts over a second however fast the machine: the
+// program is held still in its midst, the rank growing until it is caught
+// there.
+TEST_F(TerminalAides, DureeDUneDemandeAvantLaQuestionSuivante) {
+    bool tenu = false;
+    for (long k = 1000000; !tenu && k < (1L << 40); k *= 4) {
+        Terminal t(home_);
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("2");
+        ASSERT_TRUE(t.attendre_question("? :"));
+        t.ligne("=" + std::to_string(k));
+        tenu = ecran::retenir_en_plein_travail(t, "eme nombre premier");
+        if (!tenu) continue;
+        ASSERT_TRUE(t.attendre([](const std::string& e) {
+            return e.find("Dernier nombre charge/calcule") != std::string::npos && derniere_ligne(e).ends_with("? :");
+        })) << t.tout();
+        std::string e = t.tout();
+        EXPECT_TRUE(std::regex_search(e, std::regex(std::to_string(k) + " eme nombre premier : [^\n]*\ndemande terminee en "
+                                                    "[0-9]+,[0-9] s\n[ \n]*Dernier nombre charge/calcule")))
+            << e;
+        t.ligne("0");
+        ASSERT_TRUE(t.attendre_question(kMenu));
+        t.ligne("0");
+        EXPECT_EQ(t.statut(), 1);
+    }
+    EXPECT_TRUE(tenu) << "no request held in its midst";
+}
+
 // A factorization left to the elliptic curves says how far their level is,
 // and when it should end at their pace, and that Ctrl-C stops it; Ctrl-C
 // then says what was stopped.

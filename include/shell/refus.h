@@ -15,10 +15,10 @@ namespace premiers {
 // for those its own range check refuses.
 void expliquer_refus(const std::string& attendu);
 
-// The range a feature's own check takes for its next question of modes 4 and
-// 11: the reader's refusals of that question (0, a sign, a letter) name it
-// too, so that every refusal of one question says the same. It holds until
-// that call of the reader returns.
-void plage_des_refus(std::int64_t plus_petit, std::int64_t plus_grand);
+// A question of mode 4 whose answer must also lie from plus_petit (at least 1)
+// to plus_grand: asked again until it does, each refusal, the reader's own
+// (0, a sign, a letter) as the range's, naming that range. Returns the
+// answer, which valeur holds too.
+std::int64_t entier_entre(char* chaine, std::int64_t plus_petit, std::int64_t plus_grand);
 
 }  // namespace premiers

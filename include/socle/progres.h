@@ -55,6 +55,10 @@ void relayer_terminal(const RelaisTerminal& r);
 // shows the table's count alone.
 void progres_debut(const char* quoi, std::int64_t cible, bool par_table = false);
 void progres_debut(const char* quoi, const NTL::ZZ& cible, bool par_table = false);
+// The same, the measure standing at origine now: the share counts from there
+// (else from the measure first reported).
+void progres_debut(const char* quoi, std::int64_t cible, std::int64_t origine, bool par_table = false);
+void progres_debut(const char* quoi, const NTL::ZZ& cible, const NTL::ZZ& origine);
 
 // How far the work is: the measure, from its start towards the target. Cheap:
 // two flag tests, and a look at the clock every 50 ms.
@@ -94,10 +98,13 @@ void progres_details(std::string (*f)());
 void progres_depart();
 // The list file, whose size the line shows while a request makes it grow.
 void progres_liste(const char* chemin);
-// The request typed last has ended: a question is about to be asked, or the
-// main menu written. When it took more than a second, one line on standard
-// error says how long, for example "demande terminee en 2,4 s", after the
-// output written so far. Only where the line may be drawn, at a terminal.
+// The request typed last has ended: the dialogue that asked for it is back
+// from the work, which has written its result, and nothing of its next
+// screen (a status line, a menu, a question) is written yet. Each dialogue
+// says so at that one point of its loop. When the request took more than a
+// second, one line on standard error says how long, for example "demande
+// terminee en 2,4 s", after the output written so far. Only where the line
+// may be drawn, at a terminal.
 void progres_fin_de_demande();
 // Ctrl-C has stopped the request typed last, which then ends: how long it ran
 // and, when the line was on the screen, what it said, for example

@@ -267,10 +267,19 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
-    progres_details(en_cours);
     bool dossier = relations_possibles();
     bool fait = false;
-    try {
+    {
+        // The wait's words on the line for its time, and nothing of the
+        // sieve kept after it (the relations file left open would hold its
+        // disk space once the child's folder is gone), however it ends.
+        progres_details(en_cours);
+        struct FinDeLAttente {
+            ~FinDeLAttente() {
+                progres_details(nullptr);
+                crible_reprendre();
+            }
+        } fin_de_l_attente;
         crible_reprendre();
         // Its own process group: the number field sieve's processes die with it.
         fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, dossier, &lance, 0, true) && decoder(t, d);
@@ -280,15 +289,7 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
             crible_reprendre();
             fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance, 0, true) && decoder(t, d);
         }
-    } catch (...) {
-        progres_details(nullptr);
-        crible_reprendre();
-        throw;
     }
-    progres_details(nullptr);
-    // The relations file left open would hold its disk space once the
-    // child's folder is gone.
-    crible_reprendre();
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {

@@ -11,9 +11,6 @@ namespace premiers {
 int concat() {
     re = 1;
     while (re == 1) {
-        // The search just made, if any, has ended: its time comes before
-        // the menu.
-        progres_fin_de_demande();
         sortie << " \n \n \t  *****  CONCATENATIONS DE NOMBRES PREMIERS  ***** : ";
         sortie << "\n \n \t Que voulez-vous faire ? : \n ";
         sortie << "\n \n \t \t [1] - Savoir si un nombre N est une concatenation de nombres premiers ";
@@ -26,6 +23,7 @@ int concat() {
         if (choix0 == 1) concatN();
         if (choix0 == 2 || choix0 == 3) Nconcat();
         if (choix0 == 0) re = 0;
+        progres_fin_de_demande();
     }
     return 1;
 }

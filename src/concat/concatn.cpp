@@ -5,6 +5,7 @@
 #include "decoupe.h"
 #include "voie.h"
 #include "etat.h"
+#include "progres.h"
 #include "sortie.h"
 
 namespace premiers {
@@ -28,6 +29,7 @@ int concatN() {
         liberer_tables();
         sortie << " \n \n \t  Effectif des concanetations differentes possibles = " << w1
                << " \n \n \t  Un nombre premier est comptabilise comme une concanetation de lui meme. \n \n ";
+        progres_fin_de_demande();
         std::strcpy(message, "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ");
         controle(1, message);
         recalc = valeur2;

@@ -47,8 +47,7 @@ int Nconcat(const ReglagesRecherche& reglages) {
     const int voulu = choix0 == 3 ? 2 : 1;
     const int seuil = compter == 1 ? voulu : 0;
     w2 = 0;
-    progres_debut("nombre", fin);
-    progres(debu);  // where the line's share counts from
+    progres_debut("nombre", fin, debu);
     examiner_intervalle(seuil, voulu, reglages);
     liberer_tables();
 

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,15 +35,17 @@ namespace {
 
 // The highest rank the list file can reach on the disk, when it is lower
 // than lim: the engine's measure, within the room the engine lets the list
-// take. No list, or no knowledge of the disk: no bound.
+// take, from the entries the count file says, read as every run reads it.
+// No list, or no knowledge of the disk: no bound.
 std::int64_t rang_disque(std::int64_t lim) {
     if (::access(kListe, F_OK) != 0) return lim;
     const std::int64_t p = place_disque();
     if (p == std::numeric_limits<std::int64_t>::max()) return lim;
-    std::int64_t tenus = npmax;
-    std::ifstream c(kCompte);
-    long long n = 0;
-    if (c >> n) tenus = std::max<std::int64_t>(tenus, n);
+    const bool en_run = run_ouvert();
+    lire_compte();
+    const std::int64_t tenus = std::max(npmax, NN);
+    // No run follows the read here: the list and the lock are let go.
+    if (!en_run) terminer_run();
     return std::min(rang_dans_la_place(tenus, p), lim);
 }
 

@@ -274,6 +274,7 @@ int decomp() {
         }
         cloturer();
         fermer_liste();
+        progres_fin_de_demande();
         std::strcpy(message, "\n \n \t Nouvelle valeur de N ? Oui [1] , Non [0] : ");
         controle(1, message);
         recalc = valeur2;

@@ -403,8 +403,7 @@ int liste() {
     }
     if (debu1 > 3 && debu1 % 2 == 0) ++debu1;  // debu1 <= 2^63 - 2 here
     demarrer(Position::saut);
-    progres_debut("candidat", fin1);
-    progres(debu1);  // where the line's share counts from
+    progres_debut("candidat", fin1, debu1);
     if (debu1 > 3 && debu1 <= fin1) {
         // The last odd candidate, reached from debu1 in steps of 2.
         std::int64_t dernier = debu1 + (fin1 - debu1) / 2 * 2;

@@ -82,7 +82,6 @@ void boucle() {
     choix = 10;
     while (choix != 0) {
         try {
-            progres_fin_de_demande();
             menu();
             std::strcpy(message, "\n \n \n \t Quel est votre choix ? : ");
             controle(6, message);
@@ -109,6 +108,9 @@ void boucle() {
             np = npmax;
             Npremnp = Npremmax;
         }
+        // Back from the feature, however it ended: the request typed last
+        // has ended, its time said before the menu comes again.
+        progres_fin_de_demande();
     }
     terminer(1);
 }

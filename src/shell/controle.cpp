@@ -222,12 +222,12 @@ bool entier_signe(std::int64_t* v) {
     return true;
 }
 
-// The range the caller's own check takes, when it gave one.
-bool plage_donnee = false;
-std::int64_t plage_min = 1, plage_max = std::numeric_limits<std::int64_t>::max();
+// The integers a question of modes 4 and 11 accepts, unless it says others.
+constexpr std::int64_t kPlusGrand = std::numeric_limits<std::int64_t>::max();
 
-// What a mode accepts, as the refusal says it.
-std::string attendu(int cas) {
+// What a mode accepts, as the refusal says it; plus_petit and plus_grand
+// bound the integers of modes 4 and 11.
+std::string attendu(int cas, std::int64_t plus_petit = 1, std::int64_t plus_grand = kPlusGrand) {
     switch (cas) {
         case 1: return "0 ou 1 attendu";
         case 6:
@@ -237,12 +237,11 @@ std::string attendu(int cas) {
         case 7:
             return np > 2 ? "K, -K, =K, =-K, * ou 0 attendu (K entier de 1 a 9223372036854775807)"
                           : "K, -K, =K, =-K ou 0 attendu (K entier de 1 a 9223372036854775807)";
-        default:
-            if (plage_donnee)
-                return "entier de " + std::to_string(plage_min) + " a " + std::to_string(plage_max) + " attendu";
-            return "entier de 1 a 9223372036854775807 attendu";
+        default: return "entier de " + std::to_string(plus_petit) + " a " + std::to_string(plus_grand) + " attendu";
     }
 }
+
+int lire_reponse(int cas, char* chaine, std::int64_t plus_petit, std::int64_t plus_grand);
 
 }  // namespace
 
@@ -306,19 +305,22 @@ void expliquer_refus(const std::string& attendu) {
     au_debut_de_ligne = true;
 }
 
-void plage_des_refus(std::int64_t plus_petit, std::int64_t plus_grand) {
-    plage_donnee = true;
-    plage_min = plus_petit;
-    plage_max = plus_grand;
+int controle(int cas, char* chaine) { return lire_reponse(cas, chaine, 1, kPlusGrand); }
+
+std::int64_t entier_entre(char* chaine, std::int64_t plus_petit, std::int64_t plus_grand) {
+    lire_reponse(4, chaine, plus_petit, plus_grand);
+    while (valeur < plus_petit || valeur > plus_grand) {
+        expliquer_refus(attendu(4, plus_petit, plus_grand));
+        lire_reponse(4, chaine, plus_petit, plus_grand);
+    }
+    return valeur;
 }
 
-int controle(int cas, char* chaine) {
-    // The caller's range holds for this call only, however it ends.
-    struct Oubli {
-        ~Oubli() { plage_donnee = false; }
-    } oubli;
-    // The request typed last has ended with this question.
-    progres_fin_de_demande();
+namespace {
+
+// controle, the refusals of modes 4 and 11 naming the integers from
+// plus_petit to plus_grand.
+int lire_reponse(int cas, char* chaine, std::int64_t plus_petit, std::int64_t plus_grand) {
     // Words left over on a line already read are the following answers,
     // whatever standard input is: a terminal, a pipe or a file of answers.
     refaire = 1;
@@ -331,8 +333,8 @@ int controle(int cas, char* chaine) {
             case 6:
             case 8:
             case 10: {
-                char plus_grand = cas == 1 ? '1' : cas == 10 ? '3' : '5';
-                if (l1 == 1 && entree[0] >= '0' && entree[0] <= plus_grand) {
+                char dernier = cas == 1 ? '1' : cas == 10 ? '3' : '5';
+                if (l1 == 1 && entree[0] >= '0' && entree[0] <= dernier) {
                     valtest(entree[0]);
                     valeur2 = static_cast<int>(valtest1);
                     refaire = 0;
@@ -367,9 +369,11 @@ int controle(int cas, char* chaine) {
             default:
                 refaire = 0;
         }
-        if (refaire == 1 && !sans_refus) expliquer_refus(attendu(cas));
+        if (refaire == 1 && !sans_refus) expliquer_refus(attendu(cas, plus_petit, plus_grand));
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace premiers

@@ -92,13 +92,17 @@ bool origine_lue = false;
 termios mode_pris{};
 volatile std::sig_atomic_t pris = 0;       // the terminal is in mode_pris, set by the program
 volatile std::sig_atomic_t saut_fait = 0;  // the suspension left the line being typed with a line end
+// The program stopped itself (Ctrl-Z), and the shell wrote on the screen
+// meanwhile; cleared once its resumption is heard of, or once a prompt is
+// drawn afresh after it.
+volatile std::sig_atomic_t suspendu = 0;
 // The handler may run on any thread: a byte in this pipe wakes the main
 // thread's wait for a key wherever it stands.
 int reveil[2] = {-1, -1};
 
 // Whether the terminal is in the mode the program set: nothing took it while
 // the program was stopped (a shell's job control gives the terminal its own
-// mode and writes on it), so the screen is as the program left it.
+// mode).
 bool mode_intact() {
     termios t{};
     if (::tcgetattr(0, &t) != 0) return false;
@@ -108,17 +112,17 @@ bool mode_intact() {
 
 void reprendre(int) {
     int e = errno;
-    // The line being typed is drawn again only where the screen may have
-    // changed: a resumption the handler hears of late (another thread took
-    // the signal) would otherwise draw again a question just drawn.
-    if (pris && mode_intact()) {
-        taille_changee = 1;
-        reveiller_attente();
-        errno = e;
-        return;
+    if (pris && !mode_intact()) ::tcsetattr(0, TCSADRAIN, &mode_pris);
+    // The line being typed is drawn again after the program's own
+    // suspension only, which the shell follows with words of its own: a
+    // SIGCONT with no stop, or after a stop from elsewhere (SIGSTOP, which
+    // tells the program nothing), is taken to leave the screen as it was;
+    // one the handler hears of late (another thread took the signal) may
+    // come after the question has been drawn afresh, which cleared the flag.
+    if (suspendu) {
+        suspendu = 0;
+        a_redessiner = 1;
     }
-    if (pris) ::tcsetattr(0, TCSADRAIN, &mode_pris);
-    a_redessiner = 1;
     taille_changee = 1;
     reveiller_attente();
     errno = e;
@@ -144,6 +148,7 @@ void suspendre(int) {
             saut_fait = 1;
         }
     }
+    suspendu = 1;
     installer(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
     sigset_t m;
@@ -511,6 +516,7 @@ bool lire_ligne(const std::string& invite, std::string& ligne) {
     termios t{};
     if (::tcgetattr(0, &t) == 0) mode_du_programme(&t);
     saut_fait = 0;
+    suspendu = 0;
     a_redessiner = 0;
     for (;;) {
         int n = 0;

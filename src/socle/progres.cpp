@@ -145,19 +145,34 @@ std::string pourcent(const NTL::ZZ& part, const NTL::ZZ& total) {
     return a_virgule(std::clamp(p, 0.0, 100.0), 1) + " %";
 }
 
+// How far the measure m stands towards a known target, for both lines that
+// say it: the share is counted from 0 when the request started near it, else
+// from where it started, which the lines then name; none when m stands
+// outside the way from there to the target.
+struct Part {
+    bool depuis_zero;
+    NTL::ZZ origine, cible;
+    std::string part;  // "32,9 %", empty when none
+};
+
+Part part(const NTL::ZZ& m) {
+    Part p;
+    p.depuis_zero = mesure_depart * 1000 <= cible;
+    p.origine = p.depuis_zero ? NTL::ZZ(0) : mesure_depart;
+    p.cible = cible;
+    NTL::ZZ total = cible - p.origine, parcouru = m - p.origine;
+    if (total > 0 && parcouru >= 0) p.part = pourcent(parcouru, total);
+    return p;
+}
+
 // The measure against its target, the share counted from the same origin as
-// the numbers beside it: from 0 when the request started near it ("1200 /
-// 3000 (40,0 %)"), else from where it started, which the line then names
-// ("426376286 (32,9 % de 400000000 a 480000000)").
+// the numbers beside it: "1200 / 3000 (40,0 %)", or, from where it started,
+// "426376286 (32,9 % de 400000000 a 480000000)".
 std::string avancement(const NTL::ZZ& m) {
-    if (mesure_depart * 1000 <= cible) {
-        std::string s = " / " + texte(cible);
-        if (m >= 0) s += " (" + pourcent(m, cible) + ")";
-        return s;
-    }
-    NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
-    if (total <= 0 || parcouru < 0) return " / " + texte(cible);
-    return " (" + pourcent(parcouru, total) + " de " + texte(mesure_depart) + " a " + texte(cible) + ")";
+    Part p = part(m);
+    if (p.part.empty()) return " / " + texte(p.cible);
+    if (p.depuis_zero) return " / " + texte(p.cible) + " (" + p.part + ")";
+    return " (" + p.part + " de " + texte(p.origine) + " a " + texte(p.cible) + ")";
 }
 
 // The list file: its path, and its size when the request began.
@@ -317,6 +332,8 @@ void point() {
     // divided, a block of primes taken in): the timer, not their number,
     // says when the clock is looked at.
     if (minuterie) heure.store(false, std::memory_order_relaxed);
+    // A measure reported: no wait is under way any more.
+    attendu.clear();
     horloge::time_point maintenant = horloge::now();
     if (rang_avant < 0 && rang >= 0) {
         rang_avant = rang_depart = rang;
@@ -375,6 +392,7 @@ void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
     quoi = q;
     cible = c;
     par_table_ = par_table;
+    attendu.clear();
     mesure = false;
     fait_grand = nullptr;
     mesure_vue = false;
@@ -384,6 +402,30 @@ void progres_debut(const char* q, const NTL::ZZ& c, bool par_table) {
 void progres_debut(const char* q, std::int64_t c, bool par_table) {
     if (!actif) return;
     progres_debut(q, NTL::conv<NTL::ZZ>(static_cast<long>(c)), par_table);
+}
+
+// The origin is the measure reported at once, which point() takes for the
+// start as it takes the first one reported.
+void progres_debut(const char* q, std::int64_t c, std::int64_t origine, bool par_table) {
+    if (!actif) return;
+    progres_debut(q, c, par_table);
+    if (par_table) {
+        rang = origine;
+    } else {
+        fait = origine;
+        mesure = true;
+    }
+    point();
+}
+
+void progres_debut(const char* q, const NTL::ZZ& c, const NTL::ZZ& origine) {
+    if (!actif) return;
+    progres_debut(q, c);
+    static NTL::ZZ depart;
+    depart = origine;
+    fait_grand = &depart;
+    mesure = true;
+    point();
 }
 
 void progres_depart() {
@@ -447,10 +489,10 @@ std::string progres_interrompu() {
     if (!(mesure || par_table_)) return s + ", " + texte(m) + " nombres premiers connus";
     s += ", " + std::string(quoi) + " " + texte(m);
     if (cible <= 0) return s;
-    if (mesure_depart * 1000 <= cible) return s + " sur " + texte(cible) + " (" + pourcent(m, cible) + " fait)";
-    NTL::ZZ total = cible - mesure_depart, parcouru = m - mesure_depart;
-    if (total <= 0 || parcouru < 0) return s + " sur " + texte(cible);
-    return s + ", de " + texte(mesure_depart) + " a " + texte(cible) + " (" + pourcent(parcouru, total) + " fait)";
+    Part p = part(m);
+    if (p.part.empty()) return s + " sur " + texte(p.cible);
+    if (p.depuis_zero) return s + " sur " + texte(p.cible) + " (" + p.part + " fait)";
+    return s + ", de " + texte(p.origine) + " a " + texte(p.cible) + " (" + p.part + " fait)";
 }
 
 std::string duree(double secondes) {

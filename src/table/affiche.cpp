@@ -6,6 +6,7 @@
 
 #include "entrees.h"
 #include "etat.h"
+#include "progres.h"
 #include "refus.h"
 #include "signaux.h"
 #include "sortie.h"
@@ -32,14 +33,7 @@ void menu_affiche() {
 // A positive integer (mode 4) not above plafond; other answers ask again.
 std::int64_t demander(const char* invite, std::int64_t plafond) {
     std::strcpy(message, invite);
-    plage_des_refus(1, plafond);
-    controle(4, message);
-    while (valeur > plafond) {
-        expliquer_refus("entier de 1 a " + std::to_string(plafond) + " attendu");
-        plage_des_refus(1, plafond);
-        controle(4, message);
-    }
-    return valeur;
+    return entier_entre(message, 1, plafond);
 }
 
 void entree_seule(std::int64_t rang) {
@@ -123,14 +117,7 @@ void sequences() {
     controle(4, message);
     dif = valeur;
     std::strcpy(message, " \n \n \t Minimum de nombres premiers consecutifs pour que l'affichage ait lieu ? : ");
-    plage_des_refus(2, std::numeric_limits<std::int64_t>::max());
-    controle(4, message);
-    while (valeur < 2) {
-        expliquer_refus("entier de 2 a 9223372036854775807 attendu");
-        plage_des_refus(2, std::numeric_limits<std::int64_t>::max());
-        controle(4, message);
-    }
-    doub = valeur;
+    doub = entier_entre(message, 2, std::numeric_limits<std::int64_t>::max());
     r1 = premier_rang_des(maj1);
     r = dernier_rang_jusqua(r1, maj);
     sortie << " \n \n ";
@@ -170,6 +157,7 @@ int affiche() {
             case 4: entre_bornes(); break;
             case 5: sequences(); break;
         }
+        progres_fin_de_demande();
     }
 }
 

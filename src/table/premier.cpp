@@ -62,13 +62,11 @@ void servir() {
     np0 = np;
     demarrer(Position::reprise);
     if (K > 0) {
-        progres_debut("rang", K, true);
-        progres_table(npmax);  // where the line's share counts from
+        progres_debut("rang", K, npmax, true);
         rangs_jusqua(K);
     } else if (K < 0) {
         // The table ends with the first prime above -K.
-        progres_debut("rang", 0, true);
-        progres_table(npmax);
+        progres_debut("rang", 0, npmax, true);
         rangs_au_dela(-K);
     }
     cloturer();
@@ -110,6 +108,7 @@ int premier() {
             continue;
         }
         servir();
+        progres_fin_de_demande();
         un = 0;
         voir = 0;
     }
