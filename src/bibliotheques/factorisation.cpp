@@ -390,9 +390,17 @@ bool premier_prouve(const ZZ& n) {
     std::string s = texte(n);
     // FLINT's proof is the quicker up to 35 digits (a few tenths of a
     // millisecond against PARI's milliseconds), PARI's above (a third of
-    // FLINT's time at 50 digits and more).
-    bool petit = NTL::NumBits(n) <= 116;
-    int r = petit ? flint_premier(s) : NTL::NumBits(n) > kBitsPreuveEnfant ? preuve_en_enfant(s) : pari_premier(s);
+    // FLINT's time at 50 digits and more). From 2^64 (below, FLINT's is a
+    // test of the program's own, with no load) to 80 bits, where PARI is
+    // started and FLINT is not loaded yet, PARI's proof by n - 1 (a tenth
+    // of a millisecond, a millisecond or so at worst) spares FLINT's load
+    // (2 to 3 ms).
+    const long bits = NTL::NumBits(n);
+    if (bits > 64 && bits <= 80 && pari_demarre() && !premiers_flint_chargee()) {
+        if (int r = pari_premier(s, 1, true); r >= 0) return r == 1;
+    }
+    bool petit = bits <= 116;
+    int r = petit ? flint_premier(s) : bits > kBitsPreuveEnfant ? preuve_en_enfant(s) : pari_premier(s);
     if (r < 0) r = petit ? pari_premier(s) : flint_premier(s);
     if (r < 0) throw std::bad_alloc();  // both libraries short of memory
     return r == 1;

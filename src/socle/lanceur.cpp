@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -439,6 +441,10 @@ void recolter_groupe(pid_t g) {
 // starts its clients so), orphaned at once by their design.
 std::vector<pid_t> demons() {
     std::vector<pid_t> d;
+    // No child at all, alive or unreaped: none came, and the look through
+    // every process of the system (some milliseconds) is not needed.
+    siginfo_t si{};
+    if (::waitid(P_ALL, 0, &si, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) return d;
     const pid_t moi = ::getpid(), session = ::getsid(0);
     DIR* rep = ::opendir("/proc");
     if (!rep) return d;
@@ -521,6 +527,23 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
     // one costs nothing.
     long pause = 100000;
     int st = 0;
+    // The child's end wakes the wait at once where the system gives a
+    // descriptor of the process (the pauses are then only the longest
+    // waits); otherwise the pauses run out. Not under a descriptor limit
+    // below 256, where the run counts the descriptors it may take.
+    struct Descripteur {
+        int fd = -1;
+        ~Descripteur() { systeme::fermer(fd); }
+    } pfd;
+    struct rlimit nf;
+    if (::getrlimit(RLIMIT_NOFILE, &nf) == 0 && nf.rlim_cur >= 256)
+        pfd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pfd.fd >= 0 && pfd.fd <= 2) {
+        // The standard streams' numbers stay theirs to take.
+        int g = ::fcntl(pfd.fd, F_DUPFD_CLOEXEC, 3);
+        systeme::fermer(pfd.fd);
+        pfd.fd = g;
+    }
     for (;;) {
         if (signal_recu) {
             arreter();
@@ -537,7 +560,12 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
         }
         progres_attente(quoi);
         timespec t{0, pause};
-        ::nanosleep(&t, nullptr);
+        if (pfd.fd >= 0) {
+            pollfd q{pfd.fd, POLLIN, 0};
+            ::ppoll(&q, 1, &t, nullptr);
+        } else {
+            ::nanosleep(&t, nullptr);
+        }
         pause = std::min(pause * 2, horloge::now() - debut < std::chrono::seconds(1) ? 1000000L : 10000000L);
     }
     pid_ = -1;
