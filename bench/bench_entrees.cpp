@@ -17,7 +17,7 @@ namespace {
 void remplir(std::int64_t n) {
     static std::int64_t fait = 0;
     for (std::int64_t t = premiers::Nprem.size(); t <= n; ++t) premiers::Nprem.push_back(0);
-    for (std::int64_t t = fait + 1; t <= n; ++t) premiers::Nprem[t] = 18 * t + 1;
+    for (std::int64_t t = fait + 1; t <= n; ++t) premiers::Nprem.poser(t, 18 * t + 1);
     if (n > fait) fait = n;
 }
 

@@ -18,7 +18,7 @@ namespace {
 // The table grown by one prime, as the compute step grows it.
 void tenir(std::int64_t c) {
     while (Nprem.size() <= np + 1) Nprem.push_back(0);
-    Nprem[++np] = c;
+    Nprem.poser(++np, c);
     npmax = np;
     Npremmax = c;
 }

@@ -52,8 +52,8 @@ Charge charger(const std::string& texte, Tableau& table, std::int64_t octets, st
     std::int64_t rang = 2, prec = 3, off = 3;
     c.fin = 3;
     table.agrandir(3);
-    table[1] = 2;
-    table[2] = 3;
+    table.poser(1, 2);
+    table.poser(2, 3);
     Lot lot;
     do {
         lot = charger_lot(f.fd(), off, rang, prec, max - (rang - 2), octets, &table);
@@ -170,12 +170,12 @@ TEST(Chargement, AbimeAuxBordsDesLotsDeComparaison) {
         }
         Tableau t;
         t.agrandir(n + 1);
-        for (long r = 3; r <= n; ++r) t[r] = -r;
+        for (long r = 3; r <= n; ++r) t.poser(r, 1000000000 + r);
         Charge c = charger(texte, t, 1 << 20);
         EXPECT_EQ(c.arret, Lot::kAbime);
         EXPECT_EQ(c.entrees, abime - 3);
         EXPECT_EQ(c.fin, fin);
         for (long r = 3; r < abime; ++r) ASSERT_EQ(t[r], p[r - 1]) << r;
-        for (long r = abime; r <= n; ++r) ASSERT_EQ(t[r], -r) << r;
+        for (long r = abime; r <= n; ++r) ASSERT_EQ(t[r], 1000000000 + r) << r;
     }
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <sstream>
@@ -208,16 +209,22 @@ TEST(Lanceur, LesDossiersLaissesParUnProgrammeTueSontRetires) {
     k.quand = [&](const std::string&, const std::string&) { return !restes(tmp).empty(); };
     k.delai_max = 60;
     lancer(reponses({long60}), k);
+    // The child's, and where the number field sieve is installed the one
+    // its work is kept in, which the program made just before.
     std::vector<std::string> laisse = restes(tmp);
-    ASSERT_EQ(laisse.size(), 1u);
+    ASSERT_GE(laisse.size(), 1u);
+    ASSERT_LE(laisse.size(), 2u);
     // The child dies with its parent, and its lock with it.
-    const std::string verrou = tmp + "/" + laisse[0] + "/verrou";
-    for (int t = 0; t < 500; ++t) {
-        int fd = open(verrou.c_str(), O_RDONLY);
-        bool libre = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (fd >= 0) close(fd);
-        if (libre) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& l : laisse) {
+        const std::string verrou = tmp + "/" + l + "/verrou";
+        for (int t = 0; t < 500; ++t) {
+            int fd = open(verrou.c_str(), O_RDONLY);
+            // (A folder killed before its lock was made has none.)
+            bool libre = fd >= 0 ? flock(fd, LOCK_EX | LOCK_NB) == 0 : errno == ENOENT;
+            if (fd >= 0) close(fd);
+            if (libre) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     // Beside it: the folder of a running instance (this test holds its
     // lock), one of an instance gone without a lock, and folders of other

@@ -2,7 +2,11 @@
 // ordered pieces, the table's growable array, the bit set of the pieces' primes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -95,9 +99,9 @@ TEST(Tableau, GranditSansPerdreNiDeplacerCeQuIlTient) {
     EXPECT_TRUE(juste);
     // Room reserved: growing within it moves nothing, the new slots 0.
     t.reserve(static_cast<std::size_t>(n) + 1000);
-    const std::int64_t* avant = t.data();
+    const void* avant = t.adresse();
     t.agrandir(static_cast<std::size_t>(n) + 1000);
-    EXPECT_EQ(t.data(), avant);
+    EXPECT_EQ(t.adresse(), avant);
     EXPECT_EQ(t.size(), n + 1000);
     EXPECT_EQ(t[n + 999], 0);
     EXPECT_EQ(t[n - 1], (n - 1) * 7 + 1);
@@ -114,6 +118,74 @@ TEST(Tableau, CeQuiNeTientPasEnMemoireEstRefuse) {
     EXPECT_EQ(t.size(), 3);
     t.push_back(5);
     EXPECT_EQ(t[3], 5);
+}
+
+// Past 2^32 the slots widen to 64 bits: every value already held stays, the
+// slots not filled yet stay 0, and the searches and copies read either width.
+TEST(Tableau, LesValeursAuDelaDe2Puissance32ElargissentSansRienPerdre) {
+    Tableau t(3);
+    const std::int64_t n = 300000, base = (std::int64_t{1} << 32) - 1000;
+    for (std::int64_t r = 3; r < n; ++r) t.push_back(r * 13);
+    EXPECT_EQ(t.largeur(), 4u);
+    std::vector<std::int64_t> v = {base, base + 999, base + 1000, base + 5000};
+    t.agrandir(static_cast<std::size_t>(n) + 10);
+    t.copier(n, v.data(), 2);  // still narrow: both fit
+    EXPECT_EQ(t.largeur(), 4u);
+    EXPECT_EQ(t.premier_au_dessus(3, n + 1, base), n + 1);
+    EXPECT_EQ(t.premier_au_dessus(3, n + 1, (std::int64_t{1} << 40)), n + 2);
+    t.tenir(v[3]);
+    EXPECT_EQ(t.largeur(), 8u);
+    t.copier(n + 2, v.data() + 2, 2);
+    bool juste = true;
+    for (std::int64_t r = 3; r < n; ++r) juste = juste && t[r] == r * 13;
+    EXPECT_TRUE(juste);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(t[n + q], v[q]);
+    for (std::int64_t r = n + 4; r < n + 10; ++r) EXPECT_EQ(t[r], 0);
+    EXPECT_EQ(t.premier_au_dessus(3, n + 3, base + 999), n + 2);
+    EXPECT_EQ(t.premier_au_dessus(3, n + 3, 13 * 1000), 1001);
+    t.poser(n + 4, std::int64_t{1} << 50);
+    t.push_back((std::int64_t{1} << 50) + 1);
+    EXPECT_EQ(t[n + 4], std::int64_t{1} << 50);
+    EXPECT_EQ(t[n + 10], (std::int64_t{1} << 50) + 1);
+    EXPECT_EQ(t[7], 91);
+}
+
+// A widening the address space cannot hold is refused as a growth is, the
+// table left narrow with what it held; its reckoned room already kept the
+// widening aside. (In this process: a child would read its parent's use.)
+TEST(Tableau, UnElargissementSansPlaceEstRefuse) {
+    Tableau t(3);
+    t.agrandir(std::size_t{1} << 25);  // 128 MiB mapped, not touched
+    t.poser(5, 11);
+    const std::int64_t avant = t.place();
+    long vm = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &vm) != 1) vm = 0;
+        std::fclose(f);
+    }
+    ASSERT_GT(vm, 0);
+    struct rlimit garde;
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &garde), 0);
+    struct rlimit rl = garde;
+    rl.rlim_cur = static_cast<rlim_t>(vm) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (96u << 20);
+    if (garde.rlim_cur != RLIM_INFINITY && garde.rlim_cur < rl.rlim_cur) GTEST_SKIP() << "address space limited already";
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &rl), 0);
+    ::usleep(20000);  // past the few milliseconds a reading of the memory is kept
+    const std::int64_t apres = t.place();
+    bool refuse = false;
+    try {
+        t.tenir(std::int64_t{1} << 33);
+    } catch (const std::bad_alloc&) {
+        refuse = true;
+    }
+    ::setrlimit(RLIMIT_AS, &garde);
+    ::usleep(20000);
+    EXPECT_TRUE(refuse);
+    EXPECT_LT(apres, avant);
+    EXPECT_EQ(apres, static_cast<std::int64_t>(t.non_remplis()));
+    EXPECT_EQ(t.largeur(), 4u);
+    EXPECT_EQ(t[5], 11);
+    EXPECT_EQ(t[6], 0);
 }
 
 TEST(CriblePieces, LesBitsSontLesPremiers) {

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+// Whether FLINT is there to call without a load (always where it is linked):
+// defined beside FLINT's relays, outside the rooms, as they are.
+extern "C" int premiers_flint_chargee(void);
+
 namespace premiers {
 
 // A factorization: each prime factor in decimal with its exponent.
@@ -23,10 +27,14 @@ bool pari_factoriser(const std::string& n, Decomposition& f, unsigned long limit
 bool pari_cribler(const std::string& n, Decomposition& f);
 // Proven primality of n >= 2 (APRCL beyond 64 bits) on this many threads
 // (PARI's own; 1: the calling thread alone, which nothing can keep waiting):
-// 1 prime, 0 composite, -1 when PARI could not conclude.
-int pari_premier(const std::string& n, unsigned long fils = 1);
+// 1 prime, 0 composite, -1 when PARI could not conclude. With moins_un, by
+// the complete factorization of n - 1 (Pocklington and Lehmer), which up to
+// 80 bits ends within about a millisecond where APRCL may take ten.
+int pari_premier(const std::string& n, unsigned long fils = 1, bool moins_un = false);
 // Only in a child process about to factor: PARI's stack may grow to this.
 void pari_agrandir(std::size_t octets);
+// Whether PARI was started in this process (its start costs milliseconds).
+bool pari_demarre();
 
 // FLINT where the program loads it when a request first calls it: loaded
 // now, on the calling thread (any thread may call it, and a child process

@@ -135,6 +135,17 @@ bool dans_dossier();
 int executer(const std::vector<std::string>& argv, const std::string& sortie, const std::string& erreurs,
              const std::function<void()>& surveiller);
 
+// A folder of the program's own under the temporary folder, made as a
+// child's is but kept across children (work a later request takes up
+// again): its path, empty when none could be made. Removed by
+// retirer_dossier_garde, and at the program's end, a signal's included;
+// one left by a killed run is removed by the next child's start.
+std::string dossier_garde();
+void retirer_dossier_garde(const std::string& chemin);
+// Removes the folder at chemin with what it holds, never through a link nor
+// onto another mount.
+void retirer_dossier(const std::string& chemin);
+
 // Runs travail in a child and waits for it, as Enfant does; false when no
 // child could be started (lance then false) or it gave no result.
 bool en_enfant(const std::function<void()>& travail, std::string& resultat, const char* quoi,

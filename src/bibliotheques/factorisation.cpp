@@ -112,18 +112,24 @@ void course_courbes(const std::string& n) {
     std::string racine;
     if (long k = flint_puissance(n, racine); k > 1) publier(coder({{racine, k}}));
     long chiffres = static_cast<long>(n.size());
-    // The number field sieve works in the child's folder.
-    std::string cado = chiffres >= seuil_nfs() && dans_dossier() ? chemin_cado() : "";
-    bool crible = !cado.empty() || chiffres <= kCribleMax;
-    Recherche r(n, !cado.empty()  ? profondeur_nfs(chiffres)
-                   : crible       ? static_cast<double>(chiffres) * 4 / 13
-                                  : std::numeric_limits<double>::infinity());
+    // The number field sieve, where the parent gave it n, writes its output
+    // and log in the child's folder.
+    std::string cado = dans_dossier() ? nfs_programme(n) : "";
+    // Refused for want of room or memory, it leaves the curves their
+    // bounded search alone.
+    const bool refus = nfs_refuse(n);
+    bool crible = !cado.empty() || chiffres <= kCribleMax || refus;
+    Recherche r(n, !cado.empty() ? profondeur_nfs(chiffres)
+                   : crible      ? static_cast<double>(chiffres) * 4 / 13
+                                 : std::numeric_limits<double>::infinity());
     int c = fils_enfant();
     {
         Fils t;
         t.lancer(static_cast<std::size_t>(c - 1), [&] { publier_facteur(n, r.chercher(!crible)); });
         publier_facteur(n, r.chercher(!crible));
     }
+    // The sieve's turn: its expected time, or why it does not run.
+    if (!cado.empty() || refus) nfs_annoncer();
     if (!cado.empty()) {
         std::vector<std::string> fs;
         r.annoncer_mots("crible algebrique");
@@ -140,6 +146,7 @@ void course_courbes(const std::string& n) {
             _exit(1);
         }
     }
+    if (refus && chiffres > kCribleMax) _exit(1);
     r.annoncer_crible();
     // Where the parent draws the progress line, it reads FLINT's relations.
     if (progres_interne::actif && dans_dossier()) crible_flint(NTL::NumBits(nombre(n)));
@@ -270,6 +277,8 @@ bool relations_possibles() {
 
 // What stopped the last child that could not factor, for the notice.
 int signal_d_echec = 0;
+// What the number field sieve lacked, when that refused the request.
+std::string manque_nfs;
 
 bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (auto it = connues().find(n); it != connues().end()) {
@@ -283,6 +292,10 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     // ends the child. The progress line reads the level they are at from
     // the block the child writes it in.
     Releve& r = reprendre(n);
+    // The number field sieve's checks come before the child, their notices
+    // from the child when the sieve's turn comes.
+    const VoieNfs nfs = nfs_preparer(n, static_cast<long>(n.size()) > kCribleMax);
+    if (nfs == VoieNfs::refusee) manque_nfs = nfs_empechement();
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
@@ -309,6 +322,9 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
             fait = en_enfant([&] { course_factorisation(n); }, t, r.attente, false, &lance, 0, true) && decoder(t, d);
         }
     }
+    // Ended of itself: the number field sieve's kept work is done with (a
+    // Ctrl-C, which leaves by the exception, keeps it for the next request).
+    nfs_conclure(n);
     retenir(n);
     if (!fait && lance) signal_d_echec = signal_du_dernier_enfant();
     if (!fait) {
@@ -393,15 +409,24 @@ bool premier_prouve(const ZZ& n) {
     std::string s = texte(n);
     // FLINT's proof is the quicker up to 35 digits (a few tenths of a
     // millisecond against PARI's milliseconds), PARI's above (a third of
-    // FLINT's time at 50 digits and more).
-    bool petit = NTL::NumBits(n) <= 116;
-    int r = petit ? flint_premier(s) : NTL::NumBits(n) > kBitsPreuveEnfant ? preuve_en_enfant(s) : pari_premier(s);
+    // FLINT's time at 50 digits and more). From 2^64 (below, FLINT's is a
+    // test of the program's own, with no load) to 80 bits, where PARI is
+    // started and FLINT is not loaded yet, PARI's proof by n - 1 (a tenth
+    // of a millisecond, a millisecond or so at worst) spares FLINT's load
+    // (2 to 3 ms).
+    const long bits = NTL::NumBits(n);
+    if (bits > 64 && bits <= 80 && pari_demarre() && !premiers_flint_chargee()) {
+        if (int r = pari_premier(s, 1, true); r >= 0) return r == 1;
+    }
+    bool petit = bits <= 116;
+    int r = petit ? flint_premier(s) : bits > kBitsPreuveEnfant ? preuve_en_enfant(s) : pari_premier(s);
     if (r < 0) r = petit ? pari_premier(s) : flint_premier(s);
     if (r < 0) throw std::bad_alloc();  // both libraries short of memory
     return r == 1;
 }
 
 std::string raison_d_echec() {
+    if (!manque_nfs.empty()) return manque_nfs;
     const int s = signal_d_echec;
     if (s == 0) return "memoire, processus";
     const char* nom = ::sigabbrev_np(s);
@@ -415,6 +440,7 @@ std::string raison_d_echec() {
 bool factoriser(const ZZ& n, Facteurs& f) {
     f.clear();
     signal_d_echec = 0;
+    manque_nfs.clear();
     if (n < 1) return false;
     if (n == 1) return true;
     std::string s = texte(n);

@@ -17,6 +17,7 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_factor.h>
 #include <flint/ulong_extras.h>
+#include <gmp.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -89,6 +90,8 @@ void charger_flint_sous_limites() {
 
 extern "C" {
 
+int premiers_flint_chargee(void) { return premiers::chargee.load(std::memory_order_acquire) ? 1 : 0; }
+
 void _fmpz_clear_mpz(fmpz f) { PREMIERS_RELAIS(_fmpz_clear_mpz, f); }
 // A thread that never used FLINT has nothing of it to free.
 void flint_cleanup(void) {
@@ -112,7 +115,22 @@ int fmpz_is_probabprime(const fmpz_t p) { PREMIERS_RELAIS(fmpz_is_probabprime, p
 void fmpz_set_mpz(fmpz_t f, const mpz_t x) { PREMIERS_RELAIS(fmpz_set_mpz, f, x); }
 int fmpz_set_str(fmpz_t f, const char* s, int b) { PREMIERS_RELAIS(fmpz_set_str, f, s, b); }
 void n_factor(n_factor_t* f, ulong n, int prouve) { PREMIERS_RELAIS(n_factor, f, n, prouve); }
-int n_is_prime(ulong n) { PREMIERS_RELAIS(n_is_prime, n); }
+// A word's primality: GMP's Baillie-PSW test, a proof below 2^64, answers
+// the first calls while FLINT is not loaded (a request that tests a few
+// thousand words does not pay the load, some 2.5 ms); past them FLINT's
+// test, about twice as quick.
+int n_is_prime(ulong n) {
+    static std::atomic<int> sans_flint{0};
+    if (!premiers::chargee.load(std::memory_order_acquire) &&
+        sans_flint.fetch_add(1, std::memory_order_relaxed) < 8192) {
+        mpz_t z;
+        mpz_init_set_ui(z, n);
+        const int r = mpz_probab_prime_p(z, 1) > 0;
+        mpz_clear(z);
+        return r;
+    }
+    PREMIERS_RELAIS(n_is_prime, n);
+}
 ulong n_nextprime(ulong n, int prouve) { PREMIERS_RELAIS(n_nextprime, n, prouve); }
 ulong n_sqrt(ulong a) { PREMIERS_RELAIS(n_sqrt, a); }
 

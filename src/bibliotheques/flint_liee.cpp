@@ -8,3 +8,5 @@ void charger_flint() {}
 void charger_flint_sous_limites() {}
 
 }  // namespace premiers
+
+extern "C" int premiers_flint_chargee(void) { return 1; }

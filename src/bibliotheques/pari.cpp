@@ -18,8 +18,9 @@ PariOUT silence = {rien_c, rien_s, rien};
 // PARI keeps its own stack. Its parallel proofs start threads of their own,
 // which under a memory limit may wait forever for one another or fault: it
 // works on the calling thread alone unless a call asks for more.
+bool fait = false;
+
 void preparer() {
-    static bool fait = false;
     if (fait) return;
     fait = true;
     // Neither PARI's signal handlers nor its error exits: the program's own
@@ -94,7 +95,7 @@ bool pari_cribler(const std::string& n, Decomposition& f) {
     return factoriser_pari(n, f, 0, 2 | 4);
 }
 
-int pari_premier(const std::string& n, unsigned long fils) {
+int pari_premier(const std::string& n, unsigned long fils, bool moins_un) {
     preparer();
     fils_des_bibliotheques(kPari, static_cast<unsigned>(fils));
     pari_sp av = avma;
@@ -103,12 +104,16 @@ int pari_premier(const std::string& n, unsigned long fils) {
         r = -1;
     }
     pari_TRY {
-        r = isprime(strtoi(n.c_str())) ? 1 : 0;
+        // Flag 1: Pocklington and Lehmer's test, n - 1 factored completely
+        // and its prime factors proven in turn.
+        r = (moins_un ? !gequal0(gisprime(strtoi(n.c_str()), 1)) : isprime(strtoi(n.c_str()))) ? 1 : 0;
     }
     pari_ENDCATCH;
     set_avma(av);
     return r;
 }
+
+bool pari_demarre() { return fait; }
 
 void pari_agrandir(std::size_t octets) {
     preparer();

@@ -123,8 +123,18 @@ unsigned aides_pour(std::size_t n, std::size_t par_aide) {
 bool probable_premier(const ZZ& n) {
     if (n < 2) return false;
     if (NTL::NumBits(n) <= 64) return n_is_prime(NTL::conv<unsigned long>(n)) != 0;
-    Entier e(n);
-    return fmpz_is_probabprime(e.v) != 0;
+    // GMP's Baillie-PSW test, FLINT's as well, without FLINT's load where
+    // the program loads it late.
+    long nb = NTL::NumBytes(n);
+    thread_local std::vector<unsigned char> octets;
+    octets.resize(static_cast<std::size_t>(nb));
+    NTL::BytesFromZZ(octets.data(), n, nb);
+    mpz_t z;
+    mpz_init(z);
+    mpz_import(z, static_cast<std::size_t>(nb), -1, 1, 0, 0, octets.data());
+    const bool r = mpz_probab_prime_p(z, 1) > 0;
+    mpz_clear(z);
+    return r;
 }
 
 void verdicts_prouves(const std::vector<ZZ>& n, std::vector<char>& premier,

@@ -174,7 +174,8 @@ public:
     // Whether one of the composites kept aside, none of whose factors is
     // below 2^12, has its smallest factor above P: then its test could not
     // end within reach. Up to 150 bits PARI factors it completely within a
-    // tenth of a second. Above, a factor at most P is sought by GMP-ECM's
+    // tenth of a second (after a few curves, which most often find a factor
+    // at most P sooner than PARI starts). Above, a factor at most P is sought by GMP-ECM's
     // curves, the first one found ending the search: while P has at most 12
     // digits (memories up to some 300 GB), a bound of 1000 finds a factor of
     // 12 digits in 12.1 curves on average (86 at most in 150 trials on
@@ -205,6 +206,12 @@ public:
                 if (!portee.facteur_dedans(NTL::conv<ZZ>(q))) return true;
                 continue;
             }
+            auto dedans_f = [this](const ZZ& f) { return f > 1 && portee.facteur_dedans(f); };
+            // Up to 150 bits, while PARI is not started, a few curves first:
+            // a factor they find at most P settles it as surely, without
+            // PARI's start (some 2 ms); where they find none, PARI's complete
+            // factorization.
+            if (NumBits(x) <= 150 && !pari_demarre() && facteur_par_courbes(x, 4, b1, dedans_f)) continue;
             Decomposition d;
             if (NumBits(x) <= 150 && pari_factoriser(texte(x), d) && !d.empty()) {
                 ZZ f = nombre(d[0].first);
@@ -212,9 +219,7 @@ public:
                 if (!portee.facteur_dedans(f)) return true;
                 continue;
             }
-            bool dedans = facteur_par_courbes(x, courbes, b1, [this](const ZZ& f) {
-                return f > 1 && portee.facteur_dedans(f);
-            });
+            bool dedans = facteur_par_courbes(x, courbes, b1, dedans_f);
             if (!dedans) return true;
         }
         return false;

@@ -102,8 +102,7 @@ std::int64_t premier_au_dessus(std::int64_t x) {
     std::int64_t p;
     if (Nprem[npmax] > x) {
         // The table holds it: the first of its primes above x.
-        const std::int64_t* d = Nprem.data();
-        p = *std::upper_bound(d + 1, d + npmax + 1, x);
+        p = Nprem[Nprem.premier_au_dessus(1, npmax, x)];
     } else {
         primesieve::iterator it(static_cast<u64>(x) + 1, static_cast<u64>(x) + 4096);
         p = static_cast<std::int64_t>(it.next_prime());

@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -260,6 +262,70 @@ void nettoyer_restes(const std::string& base) {
 
 }  // namespace
 
+namespace {
+
+// The kept folders with the descriptors of their locks, held by this
+// process: another instance's clean-up leaves them be.
+std::vector<std::pair<std::string, int>>& gardes() {
+    static std::vector<std::pair<std::string, int>> g;
+    return g;
+}
+pid_t proprietaire_gardes = 0;
+
+void retirer_gardes() {
+    if (::getpid() != proprietaire_gardes) return;  // a child's exit is not the program's end
+    for (auto& [chemin, fd] : gardes()) {
+        supprimer_dossier(chemin);
+        systeme::fermer(fd);
+    }
+    gardes().clear();
+}
+
+}  // namespace
+
+std::string dossier_garde() {
+    for (const auto& b : bases()) {
+        nettoyer_restes(b);
+        std::string modele = b + "/" + kPrefixe + std::to_string(::getpid()) + "-XXXXXX";
+        std::vector<char> nom(modele.begin(), modele.end());
+        nom.push_back(0);
+        if (!::mkdtemp(nom.data())) continue;
+        std::string d = nom.data();
+        int fd = ::open((d + "/verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            systeme::fermer(fd);
+            supprimer_dossier(d);
+            continue;
+        }
+        try {
+            gardes().emplace_back(d, fd);
+        } catch (...) {
+            systeme::fermer(fd);
+            supprimer_dossier(d);
+            return "";
+        }
+        if (proprietaire_gardes == 0) {
+            proprietaire_gardes = ::getpid();
+            std::atexit(retirer_gardes);
+        }
+        return d;
+    }
+    return "";
+}
+
+void retirer_dossier(const std::string& chemin) { supprimer_dossier(chemin); }
+
+void retirer_dossier_garde(const std::string& chemin) {
+    auto& g = gardes();
+    for (auto it = g.begin(); it != g.end(); ++it)
+        if (it->first == chemin) {
+            supprimer_dossier(it->first);
+            systeme::fermer(it->second);
+            g.erase(it);
+            return;
+        }
+}
+
 [[noreturn]] void publier(const std::string& t) {
     Partage* p = partage_enfant;
     if (!p) ::abort();  // only a child publishes
@@ -375,6 +441,10 @@ void recolter_groupe(pid_t g) {
 // starts its clients so), orphaned at once by their design.
 std::vector<pid_t> demons() {
     std::vector<pid_t> d;
+    // No child at all, alive or unreaped: none came, and the look through
+    // every process of the system (some milliseconds) is not needed.
+    siginfo_t si{};
+    if (::waitid(P_ALL, 0, &si, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD) return d;
     const pid_t moi = ::getpid(), session = ::getsid(0);
     DIR* rep = ::opendir("/proc");
     if (!rep) return d;
@@ -457,6 +527,23 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
     // one costs nothing.
     long pause = 100000;
     int st = 0;
+    // The child's end wakes the wait at once where the system gives a
+    // descriptor of the process (the pauses are then only the longest
+    // waits); otherwise the pauses run out. Not under a descriptor limit
+    // below 256, where the run counts the descriptors it may take.
+    struct Descripteur {
+        int fd = -1;
+        ~Descripteur() { systeme::fermer(fd); }
+    } pfd;
+    struct rlimit nf;
+    if (::getrlimit(RLIMIT_NOFILE, &nf) == 0 && nf.rlim_cur >= 256)
+        pfd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pfd.fd >= 0 && pfd.fd <= 2) {
+        // The standard streams' numbers stay theirs to take.
+        int g = ::fcntl(pfd.fd, F_DUPFD_CLOEXEC, 3);
+        systeme::fermer(pfd.fd);
+        pfd.fd = g;
+    }
     for (;;) {
         if (signal_recu) {
             arreter();
@@ -473,7 +560,12 @@ bool Enfant::attendre(std::string& resultat, const char* quoi, double delai) {
         }
         progres_attente(quoi);
         timespec t{0, pause};
-        ::nanosleep(&t, nullptr);
+        if (pfd.fd >= 0) {
+            pollfd q{pfd.fd, POLLIN, 0};
+            ::ppoll(&q, 1, &t, nullptr);
+        } else {
+            ::nanosleep(&t, nullptr);
+        }
         pause = std::min(pause * 2, horloge::now() - debut < std::chrono::seconds(1) ? 1000000L : 10000000L);
     }
     pid_ = -1;

@@ -234,9 +234,16 @@ void promettre_au_fichier(std::uint64_t octets) { promis.store(octets, std::memo
 std::uint64_t promis_au_fichier() { return promis.load(std::memory_order_relaxed); }
 
 std::int64_t Tableau::place() const {
-    std::uint64_t m = memoire_libre() / sizeof(std::int64_t);
+    // While the slots are narrow, their widening is put aside first: the
+    // table is allowed what a table of 64-bit slots would be.
+    std::uint64_t libre = memoire_libre(), elargir = large_ ? 0 : cap_ * sizeof(std::uint32_t);
+    std::uint64_t m = (libre > elargir ? libre - elargir : 0) / sizeof(std::int64_t);
     return static_cast<std::int64_t>(std::min<std::uint64_t>(m, 1ull << 60)) +
            static_cast<std::int64_t>(cap_ - n_);
+}
+
+std::uint64_t Tableau::octets_a_venir() const {
+    return (cap_ - n_) * sizeof(std::int64_t) + (large_ ? 0 : cap_ * sizeof(std::uint32_t));
 }
 
 Tableau::Tableau(std::size_t n) {
@@ -245,21 +252,21 @@ Tableau::Tableau(std::size_t n) {
         // from the program's start, under the tightest limit, and only its
         // growth is refused, request by request, with the notice.
         std::size_t cap = std::max(n, kMin);
-        void* p = mmap(nullptr, cap * sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = mmap(nullptr, cap * largeur(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
-        d_ = static_cast<std::int64_t*>(p);
+        d_ = p;
         cap_ = cap;
     }
     n_ = n;
-    if (n > 0) std::memset(d_, 0, n * sizeof(std::int64_t));
+    if (n > 0) std::memset(d_, 0, n * largeur());
 }
 
 Tableau::~Tableau() {
-    if (d_) munmap(d_, cap_ * sizeof(std::int64_t));
+    if (d_) munmap(d_, cap_ * largeur());
 }
 
 bool Tableau::essayer(std::size_t cap) {
-    std::size_t octets = cap * sizeof(std::int64_t), avant = cap_ * sizeof(std::int64_t);
+    std::size_t octets = cap * largeur(), avant = cap_ * largeur();
     // Only the growth is new memory: mremap moves the pages already filled.
     if (octets - avant > memoire_libre()) return false;
     void* p = d_ == nullptr
@@ -270,9 +277,60 @@ bool Tableau::essayer(std::size_t cap) {
     // Large pages where the system gives them: a table of hundreds of
     // millions of slots then costs a few hundred page faults, not millions.
     if (octets >= (2u << 20)) madvise(p, octets, MADV_HUGEPAGE);
-    d_ = static_cast<std::int64_t*>(p);
+    d_ = p;
     cap_ = cap;
     return true;
+}
+
+void Tableau::elargir() {
+    if (d_ == nullptr) {
+        large_ = true;
+        return;
+    }
+    std::size_t avant = cap_ * sizeof(std::uint32_t), octets = cap_ * sizeof(std::int64_t);
+    if (octets - avant > memoire_libre()) throw std::bad_alloc();
+    void* p = mremap(d_, avant, octets, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    pris_depuis += octets - avant;
+    if (octets >= (2u << 20)) madvise(p, octets, MADV_HUGEPAGE);
+    // From the end down, a run of slots at a time, each read whole before
+    // it is written: the wide slots of [b, r) cover the narrow ones of
+    // [2b, 2r), which lie in that run or in those already moved.
+    constexpr std::size_t kPas = 1024;
+    std::uint32_t e[kPas];
+    std::int64_t l[kPas];
+    char* base = static_cast<char*>(p);
+    for (std::size_t r = n_; r > 0;) {
+        std::size_t b = r > kPas ? r - kPas : 0, m = r - b;
+        std::memcpy(e, base + b * sizeof e[0], m * sizeof e[0]);
+        for (std::size_t q = 0; q < m; ++q) l[q] = e[q];
+        std::memcpy(base + b * sizeof l[0], l, m * sizeof l[0]);
+        r = b;
+    }
+    d_ = p;
+    large_ = true;
+}
+
+void Tableau::copier(std::int64_t r, const std::int64_t* v, std::size_t n) {
+    if (n == 0) return;
+    if (large_) {
+        std::memcpy(static_cast<std::int64_t*>(d_) + r, v, n * sizeof(std::int64_t));
+        return;
+    }
+    std::uint32_t* e = static_cast<std::uint32_t*>(d_) + r;
+    for (std::size_t q = 0; q < n; ++q) e[q] = static_cast<std::uint32_t>(v[q]);
+}
+
+std::int64_t Tableau::premier_au_dessus(std::int64_t de, std::int64_t a, std::int64_t x) const {
+    if (large_) {
+        const std::int64_t* d = static_cast<const std::int64_t*>(d_);
+        return std::upper_bound(d + de, d + a + 1, x) - d;
+    }
+    const std::uint32_t* d = static_cast<const std::uint32_t*>(d_);
+    // Every narrow value is at most kEtroitMax: above it, none is above x.
+    if (x >= kEtroitMax) return a + 1;
+    if (x < 0) return de;
+    return std::upper_bound(d + de, d + a + 1, static_cast<std::uint32_t>(x)) - d;
 }
 
 void Tableau::grandir(std::size_t n) {

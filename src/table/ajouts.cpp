@@ -41,7 +41,7 @@ std::int64_t place_disque() {
         // take: the list's room is what the table's slots mapped and not
         // filled yet leave of it (the part promised to the list is its own).
         std::uint64_t m = memoire_libre() + promis_au_fichier();
-        std::uint64_t table = Nprem.non_remplis() * sizeof(std::int64_t);
+        std::uint64_t table = Nprem.octets_a_venir();
         dispo = std::min<long double>(dispo, m > table ? static_cast<long double>(m - table) : 0.0L);
     }
     if (dispo <= 0) return 0;
@@ -119,11 +119,16 @@ bool EtatRun::preparer_ajout() {
 // The compute step that found c.
 void EtatRun::placer_calcule(std::int64_t c) {
     place_rang(np + 1);
+    try {
+        Nprem.tenir(c);
+    } catch (const std::bad_alloc&) {
+        abandon_memoire();
+    }
     bool ajout = preparer_ajout();
     assert(c > Nprem[np]);
     ++np;
     Npremnp = c;
-    Nprem[np] = c;
+    Nprem.poser(np, c);
     if (np > npmax) {
         npmax = np;
         Npremmax = Npremnp;

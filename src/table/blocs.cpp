@@ -54,8 +54,8 @@ public:
             return;
         }
         std::int64_t f = std::min(a_, d + kTranche - 1);
-        char* debut = reinterpret_cast<char*>(Nprem.donnees() + d);
-        char* fin = reinterpret_cast<char*>(Nprem.donnees() + f) + sizeof(std::int64_t);
+        char* debut = Nprem.octets(d);
+        char* fin = Nprem.octets(f) + Nprem.largeur();
         std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(debut) + page - 1) / page * page;
         std::uintptr_t e = reinterpret_cast<std::uintptr_t>(fin) / page * page;
@@ -135,6 +135,7 @@ private:
         bool tient = true;
         try {
             Nprem.reserve(static_cast<std::size_t>(np) + m + 1);
+            Nprem.tenir(p[m - 1]);
         } catch (const std::bad_alloc&) {
             tient = false;
         }
@@ -148,7 +149,7 @@ private:
         assert(m > 0 && m <= tout && p[0] > Nprem[np]);
         // The slots are reserved: the table grows over them without moving.
         Nprem.agrandir(static_cast<std::size_t>(np) + m + 1);
-        std::memcpy(Nprem.donnees() + np + 1, p, m * sizeof(std::int64_t));
+        Nprem.copier(np + 1, p, m);
         np += static_cast<std::int64_t>(m);
         Npremnp = p[m - 1];
         if (np > npmax) {
@@ -204,6 +205,10 @@ bool EtatRun::calculer_en_blocs(std::int64_t cible, std::int64_t borne) {
     if (cible < std::numeric_limits<std::int64_t>::max() && cible >= Nprem.size()) {
         bool tient = true;
         try {
+            // Slots wide enough for the largest prime the blocks may bring:
+            // the table does not move under the threads that make its pages
+            // ready.
+            Nprem.tenir(static_cast<std::int64_t>(plafond));
             Nprem.reserve(static_cast<std::size_t>(cible) + 1);
         } catch (const std::bad_alloc&) {
             tient = false;  // the blocks will find out where it stops

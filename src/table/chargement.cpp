@@ -37,7 +37,10 @@ namespace {
 // 19 digits, so 21 bytes behind the piece hold it and the byte that ends it.
 constexpr std::int64_t kDebord = 21;
 constexpr std::int64_t kMorceauMin = 64 << 10;
-constexpr std::int64_t kMorceauMax = 4 << 20;
+// A stretch holds up to this much a core (in four pieces a core): each
+// stretch waits for its slowest piece twice, so fewer, longer stretches keep
+// the cores busier (50 million primes: 0.13 s against 0.17 at 4 MB, 6 cores).
+constexpr std::int64_t kMorceauMax = 16 << 20;
 
 using octets::blanc;
 
@@ -135,7 +138,7 @@ void lire_morceau(int fd, Morceau& m, Tampon& t, bool premier) {
     }
 }
 
-void verifier_morceau(Morceau& m, std::int64_t* dest) {
+void verifier_morceau(Morceau& m, Tableau* dest) {
     m.bons = 0;
     m.fin = -1;
     if (m.prendre <= 0 || m.prec < 0) return;
@@ -183,7 +186,7 @@ void verifier_morceau(Morceau& m, std::int64_t* dest) {
             j += t;
             ip += t;
         }
-        if (dest && j > 0) std::memcpy(dest + k, v, j * sizeof v[0]);
+        if (dest && j > 0) dest->copier(m.rang0 + 1 + k, v, j);
         k += static_cast<std::int64_t>(j);
         if (j < l.nombre) {
             // The j entries before the one that is not the prime of its
@@ -337,7 +340,7 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     // stops the load as a table without room does: nothing taken.
     bool sans_place = false;
     std::int64_t total = 0;
-    std::int64_t* dest = nullptr;
+    Tableau* dest = nullptr;
     auto rangs = [&]() -> bool {
         // Ranks for every piece; the pieces behind a word that is not a
         // number cannot be checked and lie behind the damage anyway.
@@ -373,7 +376,16 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
                 }
                 total = voulu;
             }
-            dest = table->donnees() + rang + 1;
+            // Slots wide enough for the largest prime of those ranks, before
+            // the threads fill them.
+            try {
+                const u64 haut = borne_rang(rang + total);
+                table->tenir(haut > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(haut));
+            } catch (const std::bad_alloc&) {
+                sans_place = true;
+                return false;
+            }
+            dest = table;
         }
         return true;
     };
@@ -385,7 +397,7 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
             [&](int k, int place) {
                 Morceau& m = ms[k];
                 if (m.prendre > 0) relire_morceau(fd, m, tampons[place]);
-                verifier_morceau(m, dest ? dest + (m.rang0 - rang) : nullptr);
+                verifier_morceau(m, dest);
             });
     } catch (const std::bad_alloc&) {
         sans_place = true;

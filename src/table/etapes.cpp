@@ -52,9 +52,8 @@ bool EtatRun::rangs_d_avance(std::int64_t cible, std::int64_t borne) {
     if (borne < std::numeric_limits<std::int64_t>::max()) {
         // The ranks held are in increasing order: the last step is the one
         // that reaches the first prime above borne.
-        const std::int64_t* d = Nprem.data();
-        const std::int64_t* q = std::upper_bound(d + np + 1, d + dernier + 1, borne);
-        if (q != d + dernier + 1) dernier = q - d;
+        const std::int64_t q = Nprem.premier_au_dessus(np + 1, dernier, borne);
+        if (q != dernier + 1) dernier = q;
     }
     verifier_signal();
     progres_table(dernier);
@@ -98,8 +97,8 @@ void EtatRun::charger() {
 void initialiser_table() {
     np = 2;
     pos = 4;
-    Nprem[1] = 2;
-    Nprem[2] = 3;
+    Nprem.poser(1, 2);
+    Nprem.poser(2, 3);
     npmax = 2;
     Npremmax = 3;
 }
