@@ -77,12 +77,13 @@ seul() {
 }
 
 # Seconds of gp's factor on n (at most GP_MAX), its answer checked when it
-# ended.
+# ended. The stack's new bound on a line of its own: a change of it drops
+# the rest of its line.
 pari() {
     local d="$tmp/g" t0 t1 max="${GP_MAX:-3600}"
     rm -rf "$d" && mkdir -p "$d"
     t0=$(date +%s.%N)
-    D="$d" N="$1" mesure "$d" bash -c 'echo "default(parisizemax, 2^31); print(matsize(factor($N))[1])" |
+    D="$d" N="$1" mesure "$d" bash -c 'printf "default(parisizemax, 2^31)\nprint(matsize(factor(%s))[1])\n" "$N" |
         timeout "$0" gp -q -f >"$D/sortie" 2>/dev/null' "$max" || true
     t1=$(date +%s.%N)
     if [[ $(cat "$d/sortie") == 2 ]]; then echo "$t1 - $t0" | bc -l; else echo ">$max"; fi
