@@ -30,7 +30,7 @@ trap ecrire TERM INT
 while :; do
     d=$(du -sb "$dossier" 2>/dev/null | cut -f1)
     ((${d:-0} > disque)) && disque=$d
-    mapfile -t pids < <(grep -lsFf "$motif" /proc/[0-9]*/cmdline | cut -d/ -f3)
+    mapfile -t pids < <(grep -lsFf "$motif" /proc/[0-9]*/cmdline 2>/dev/null | cut -d/ -f3)
     # Each one read again: a fork of this script may have become another
     # command meanwhile, or be gone; only a live one naming the folder counts.
     m=0
