@@ -62,8 +62,9 @@ std::vector<std::string> processus_sous(const std::string& dossier) {
     while (dirent* e = d ? readdir(d) : nullptr) {
         std::string pid = e->d_name;
         if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid())) continue;
-        std::ifstream f("/proc/" + pid + "/cmdline");
-        std::string c((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // Read as the tests read any file: a process that ends meanwhile
+        // gives an error on the read, not an exception.
+        std::string c = lire("/proc/" + pid + "/cmdline").value_or("");
         std::error_code ec;
         auto cwd = std::filesystem::read_symlink("/proc/" + pid + "/cwd", ec).string();
         if (c.find(dossier) != std::string::npos || (!ec && cwd.rfind(dossier, 0) == 0)) v.push_back(pid + " " + c);
