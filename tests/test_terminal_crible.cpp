@@ -117,10 +117,11 @@ void voir_la_part(const std::string& home, int colonnes, const std::regex& ligne
 
 TEST_F(TerminalCrible, FactorisationDitLaPartDuCribleFaite) {
     // The share, and once the sieve has gone on for a while, the time the
-    // rest should take at its pace.
+    // rest should take at its pace. The wait's words are cut to their head
+    // where times in minutes make the whole line wider than the window.
     voir_la_part(home_, 200,
-                 std::regex("factorisation, crible et courbes elliptiques \\(facteurs de [0-9]+ chiffres\\) : [0-9]+ "
-                            "s, crible quadratique ([0-9]+) %, encore environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} "
+                 std::regex("factorisation(?:, crible et courbes elliptiques \\(facteurs de [0-9]+ chiffres\\))? : "
+                            "[0-9]+ s, crible quadratique ([0-9]+) %, encore environ ([0-9]+,[0-9] s|[0-9]+ min [0-9]{2} "
                             "s|[0-9]+ h [0-9]{2} min [0-9]{2} s), .*Ctrl-C pour abandonner"));
 }
 
