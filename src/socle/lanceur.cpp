@@ -281,17 +281,28 @@ void retirer_gardes() {
     gardes().clear();
 }
 
+// A folder of this process's own under the base, the leftovers of ended
+// runs cleared first; empty when it cannot be made.
+std::string nouveau_dossier(const std::string& b) {
+    nettoyer_restes(b);
+    std::string modele = b + "/" + kPrefixe + std::to_string(::getpid()) + "-XXXXXX";
+    std::vector<char> nom(modele.begin(), modele.end());
+    nom.push_back(0);
+    return ::mkdtemp(nom.data()) ? std::string(nom.data()) : std::string();
+}
+
+// The folder's lock file, opened (not yet taken): -1 when it cannot be.
+int ouvrir_verrou(const std::string& d) {
+    return ::open((d + "/verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
 }  // namespace
 
 std::string dossier_garde() {
     for (const auto& b : bases()) {
-        nettoyer_restes(b);
-        std::string modele = b + "/" + kPrefixe + std::to_string(::getpid()) + "-XXXXXX";
-        std::vector<char> nom(modele.begin(), modele.end());
-        nom.push_back(0);
-        if (!::mkdtemp(nom.data())) continue;
-        std::string d = nom.data();
-        int fd = ::open((d + "/verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        std::string d = nouveau_dossier(b);
+        if (d.empty()) continue;
+        int fd = ouvrir_verrou(d);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
             systeme::fermer(fd);
             supprimer_dossier(d);
@@ -363,13 +374,9 @@ bool Enfant::lancer(std::function<void()> travail, bool dossier, bool muet, bool
     p->longueur.store(~std::uint64_t{0});
     if (dossier) {
         for (const auto& b : bases()) {
-            nettoyer_restes(b);
-            std::string modele = b + "/" + kPrefixe + std::to_string(::getpid()) + "-XXXXXX";
-            std::vector<char> nom(modele.begin(), modele.end());
-            nom.push_back(0);
-            if (!::mkdtemp(nom.data())) continue;
-            dossier_ = nom.data();
-            verrou_ = ::open((dossier_ + "/verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            dossier_ = nouveau_dossier(b);
+            if (dossier_.empty()) continue;
+            verrou_ = ouvrir_verrou(dossier_);
             if (verrou_ >= 0) ::flock(verrou_, LOCK_EX);
             break;
         }
