@@ -130,6 +130,25 @@ const std::vector<long>& premiers_moyens() {
     return p;
 }
 
+// How many curves of bound 1000 (GMP-ECM's, sigma 2 + k for curve k) miss
+// a prime factor at most h, 2^16 < h < 10^12, with a chance of about 10^-4.
+// Each curve finds a given factor p with a chance of about 1/m(p), the mean
+// count of curves it takes, which grows with p: the largest factors, near h,
+// are the hardest, and N curves miss one with a chance of (1 - 1/m(h))^N.
+// m measured at H = 10^9, 10^9.5, ..., 10^12 (500 trials each, p a random
+// prime of [0.9 H, H] times a random prime, 68 digits in all; the counts'
+// tail is geometric up to six times the mean): 2.74, 3.36, 4.28, 5.96, 7.51,
+// 9.62, 13.48; between, log m is taken linear in log H, and below 10^9 as at
+// 10^9. A tenth more covers the means' error (some 5 % at 500 trials).
+// For P of 6 10^10 that is 64 curves, for P near 10^12, 132.
+unsigned courbes_mille(std::int64_t h) {
+    static constexpr double moyenne[] = {2.74, 3.36, 4.28, 5.96, 7.51, 9.62, 13.48};
+    const double l = std::clamp((std::log10(static_cast<double>(h)) - 9) * 2, 0.0, 6.0);
+    const int i = std::min(static_cast<int>(l), 5);
+    const double m = 1.1 * moyenne[i] * std::pow(moyenne[i + 1] / moyenne[i], l - i);
+    return static_cast<unsigned>(std::ceil(std::log(1e4) / -std::log1p(-1 / m)));
+}
+
 // The exact verdict on x >= 0: given before, or found now and kept.
 bool verdict(const ZZ& x) {
     if (x < 2) return false;
@@ -177,12 +196,11 @@ public:
     // tenth of a second (after a few curves, which most often find a factor
     // at most P sooner than PARI starts). Above, a factor at most P is sought by GMP-ECM's
     // curves, the first one found ending the search: while P has at most 12
-    // digits (memories up to some 300 GB), a bound of 1000 finds a factor of
-    // 12 digits in 12.1 curves on average (86 at most in 150 trials on
-    // numbers of 68 digits), so 110 curves miss one with a chance of about
-    // 10^-4 were every factor as easy (the rare hard ones more), fewer digits
-    // still less; with a bound of 2000, a factor of 14 digits in 19.2 (106 at
-    // most in 100), so 380 curves miss one with a chance of about 10^-8.
+    // digits (memories up to some 300 GB), with a bound of 1000, as many
+    // curves as miss a factor of P's size with a chance of about 10^-4
+    // (courbes_mille); with a bound of 2000, a factor of 14 digits in 19.2
+    // curves on average (106 at most in 100 trials on numbers of 68 digits),
+    // so 380 curves miss one with a chance of about 10^-8.
     // FLINT's curves need a quarter fewer but take two to three times as
     // long (2 to 3 ms against 5 to 9 at 68 digits).
     // A division by every prime up to P would settle it for sure, but takes
@@ -193,7 +211,7 @@ public:
     bool au_dela_des_douteux() {
         const bool douze = portee.haut() < 1000000000000LL;
         const unsigned long b1 = douze ? 1000 : 2000;
-        const unsigned courbes = douze ? 110 : 380;
+        const unsigned courbes = douze ? courbes_mille(portee.haut()) : 380;
         for (const ZZ& x : douteux_) {
             verifier_signal();
             long q = 0;
