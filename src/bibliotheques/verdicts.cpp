@@ -233,14 +233,27 @@ bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
     std::mutex mu;
     // The factors the curves found, judged on the calling thread.
     std::vector<ZZ> facteurs;
+    // The divisors of n judged so far. Two curves often find two different
+    // ones (p q and q, say, where only p is accepted): their gcd and the
+    // quotients by it are divisors of n too, whose judgement costs nothing.
+    std::vector<ZZ> vus;
     auto juger = [&] {
         std::vector<ZZ> f;
         {
             std::lock_guard<std::mutex> g(mu);
             f.swap(facteurs);
         }
-        for (const ZZ& x : f)
+        ZZ d;
+        for (const ZZ& x : f) {
+            if (trouve) return;
             if (accepte(x) || accepte(n / x)) trouve = true;
+            for (std::size_t q = 0; q < vus.size() && !trouve; ++q) {
+                GCD(d, x, vus[q]);
+                if (d > 1 && (accepte(d) || accepte(x / d) || accepte(vus[q] / d))) trouve = true;
+            }
+            vus.push_back(x);
+            vus.push_back(n / x);
+        }
     };
     en_equipe(
         aides_pour(courbes, 4),
@@ -250,11 +263,12 @@ bool facteur_par_courbes(const ZZ& n, unsigned courbes, unsigned long b1,
             while (!arret && !trouve && (k = tirees.fetch_add(1)) < courbes) {
                 if (principal && signal_recu) return;
                 std::string f = une_courbe(decimal, static_cast<double>(b1), 2 + k);
-                if (f.empty()) continue;
-                {
+                if (!f.empty()) {
                     std::lock_guard<std::mutex> g(mu);
                     facteurs.push_back(nombre(f));
                 }
+                // What the helpers found too: the first success ends every
+                // thread's search after its current curve.
                 if (principal) juger();
             }
         },
