@@ -299,7 +299,11 @@ bool factoriser_en_enfant(const std::string& n, Decomposition& d) {
     if (static_cast<long>(n.size()) > kCribleMax && chemin_cado().empty())
         avis("au-dela de 100 chiffres seul le crible algebrique (CADO-NFS) conclut a coup sur, et il n'est pas "
              "installe : les courbes elliptiques cherchent un facteur sans fin assuree.");
-    bool dossier = relations_possibles();
+    // Only FLINT's sieve (above 150 bits) and the number field sieve write
+    // in the child's folder: below, none is made (a tenth of a millisecond
+    // to a millisecond, the temporary folder's leftovers looked through).
+    const bool ecrit = NTL::NumBits(nombre(n)) > 150 || static_cast<long>(n.size()) >= seuil_nfs();
+    bool dossier = ecrit && relations_possibles();
     bool fait = false;
     {
         // The wait's words on the line for its time, and nothing of the
