@@ -200,8 +200,8 @@ constexpr long kBitsSeul = 130;
 //   well under PARI's time), and PARI on the main thread, giving way to the
 //   others (course_courbes, which ends the child). A prime, which comes
 //   here only when the parent's proof failed, goes to the sieve and PARI.
-// The curves never give way: on a loaded machine they would hardly run, and
-// they are the quickest way to a factor of up to 20 digits.
+// Above 150 bits the curves never give way: on a loaded machine they would
+// hardly run, and they are the quickest way to a factor of up to 20 digits.
 void course_factorisation(const std::string& n) {
     pari_agrandir(std::min<std::uint64_t>(2ull << 30, memoire_libre() / 2));
     long bits = NTL::NumBits(nombre(n));
@@ -222,7 +222,11 @@ void course_factorisation(const std::string& n) {
     const bool sieve = dans_dossier() && bits > 150;
     Fils t;
     for (int q = 0; q < aides; ++q)
-        if (!t.lancer([&r, n, q, ecm, courbes, crible, sieve] {
+        if (!t.lancer([&r, n, q, ecm, courbes, crible, sieve, bits] {
+                // Up to 150 bits PARI's sieve, expected to win, ends within
+                // a tenth of a second: on a loaded machine the curves give
+                // way to it.
+                if (bits <= 150) ceder();
                 if (ecm) publier_facteur(n, r.chercher());
                 if (q == 0 && sieve) {
                     r.annoncer_crible();
