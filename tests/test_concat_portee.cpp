@@ -163,6 +163,43 @@ TEST(DansLaPortee, CommeLaReference) {
     EXPECT_EQ(compte(prog.sortie, " ( "), 3);
 }
 
+TEST(DansLaPortee, UnPetitFacteurTrouveParLesCourbes) {
+    // 6 10^50 + 187063973 = 1000003 times a prime of 45 digits, and every
+    // other piece from its leading digit with a factor below 4096, none
+    // prime: the division of the whole number ends at 1000003, which only
+    // the elliptic curves find (it is above the primes divided first, the
+    // number above the size PARI would factor). The table's way, as the
+    // reference: files extended to 1000003, no notice.
+    const std::string n = "600000000000000000000000000000000000000000187063973";
+    const std::string entree = "4 1 " + n + " 0 0 0";
+    Options o;
+    auto prog = lancer(entree, o);
+    o.programme = REFERENCE_EXE;
+    auto ref = lancer(entree, o);
+    EXPECT_EQ(prog.sortie, ref.sortie);
+    EXPECT_EQ(prog.liste, ref.liste);
+    EXPECT_EQ(prog.compte, ref.compte);
+    EXPECT_EQ(prog.erreur, "");
+    EXPECT_EQ(prog.statut, ref.statut);
+    EXPECT_EQ(prog.compte, "78499");  // up to 1000003
+}
+
+TEST(HorsDePortee, UnMorceauSansFacteurAPorteeMalgreLesCourbes) {
+    // 87 digits without a prime piece at their leading digit: the curves
+    // find the factors of 7 and 8 digits of the pieces of 54 and 61 digits,
+    // then nothing at most P in the piece of 68 digits, whose smallest
+    // factor has 26: whatever they find there is checked against P and
+    // refused. The libraries' way, one notice, the files as they were.
+    const std::string n =
+        "600000000000000000000000000001046353824234288526860673873697373312597243567603658489619";
+    auto r = lancer("4 1 " + n + " 0 0 0");
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
+    EXPECT_EQ(r.erreur, kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
 TEST(HorsDePortee, SelonLaMemoire) {
     // With 400 MB of address space the table holds some 35 million primes
     // (up to about 7 * 10^8): a prime near 10^19 needs primes up to 3 * 10^9,
