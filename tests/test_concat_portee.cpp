@@ -200,6 +200,24 @@ TEST(HorsDePortee, UnMorceauSansFacteurAPorteeMalgreLesCourbes) {
     EXPECT_EQ(r.statut, 1);
 }
 
+TEST(HorsDePortee, UnFacteurTrouveAuDelaDeLaPortee) {
+    // With 400 MB of address space the table reaches some 7 * 10^8 (see
+    // below). 6 10^50 + 887928645091 is 3000000019 times a prime of 42
+    // digits, its other pieces from the leading digit with factors below
+    // 4096: the curves find 3000000019 (the fifth of them), which is beyond
+    // P and so settles nothing; the number is beyond reach. The libraries'
+    // way, one notice, the files as they were.
+    const std::string n = "600000000000000000000000000000000000000887928645091";
+    Options o;
+    o.limite_memoire = 400L << 20;
+    auto r = lancer("4 1 " + n + " 0 0 0", o);
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
+    EXPECT_EQ(r.erreur, kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
 TEST(HorsDePortee, SelonLaMemoire) {
     // With 400 MB of address space the table holds some 35 million primes
     // (up to about 7 * 10^8): a prime near 10^19 needs primes up to 3 * 10^9,
