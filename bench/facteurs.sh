@@ -22,7 +22,9 @@
 # 2 GB, which its factor of the largest numbers needs.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
-exe="${PREMIERS:-$racine/build/premiers}"
+# The runs go into a work folder: the programs by their absolute paths.
+exe="$(realpath "${PREMIERS:-$racine/build/premiers}")"
+[[ -n "${ANCIEN:-}" ]] && ANCIEN="$(realpath "$ANCIEN")"
 tours="${1:-5}"
 tmp="$(mktemp -d)"
 trap '[[ -n "${GARDER:-}" ]] || rm -rf "$tmp"' EXIT
