@@ -238,10 +238,11 @@ TEST(CribleAlgebrique, UneRepriseQuiEchoueRepartDeRien) {
 
 TEST(CribleAlgebrique, UnAutreNombreApresCtrlCLacheLeTravailGarde) {
     // The work kept after Ctrl-C is for that number only: the next number
-    // factored in a child drops it before its child starts.
+    // factored in a child drops it before its child starts (one of 48
+    // digits, above 150 bits, whose child has a folder of its own).
     SANS_CADO_ON_PASSE();
     std::string n = dec(premier_de(28) * premier_de(29));
-    ZZ a = premier_de(22), b = premier_de(23);
+    ZZ a = premier_de(24), b = premier_de(25);
     if (a > b) std::swap(a, b);
     std::string tmp = dossier_temporaire();
     // The folders made and removed under TMPDIR, in their order.
