@@ -34,6 +34,12 @@ std::string texte(const NTL::ZZ& x) {
 
 NTL::ZZ dix_puissance(long e) { return NTL::power(NTL::conv<NTL::ZZ>(10), e); }
 
+// The curves on the pieces above 150 bits run in the program's own process,
+// where GMP-ECM 7.0.5 leaks a few of its numbers a curve (tests/
+// assainisseurs.cpp), which the checked build would report at the exit: the
+// runs that reach them go without the leak check.
+const std::string kCourbesSansFuites = "ASAN_OPTIONS=detect_leaks=0";
+
 }  // namespace
 
 namespace {
@@ -173,6 +179,7 @@ TEST(DansLaPortee, UnPetitFacteurTrouveParLesCourbes) {
     const std::string n = "600000000000000000000000000000000000000000187063973";
     const std::string entree = "4 1 " + n + " 0 0 0";
     Options o;
+    o.environnement = {kCourbesSansFuites};
     auto prog = lancer(entree, o);
     o.programme = REFERENCE_EXE;
     auto ref = lancer(entree, o);
@@ -192,7 +199,9 @@ TEST(HorsDePortee, UnMorceauSansFacteurAPorteeMalgreLesCourbes) {
     // refused. The libraries' way, one notice, the files as they were.
     const std::string n =
         "600000000000000000000000000001046353824234288526860673873697373312597243567603658489619";
-    auto r = lancer("4 1 " + n + " 0 0 0");
+    Options o;
+    o.environnement = {kCourbesSansFuites};
+    auto r = lancer("4 1 " + n + " 0 0 0", o);
     EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
     EXPECT_EQ(r.erreur, kAvis);
     EXPECT_EQ(r.liste, "2 3 ");
@@ -210,6 +219,7 @@ TEST(HorsDePortee, UnFacteurTrouveAuDelaDeLaPortee) {
     const std::string n = "600000000000000000000000000000000000000887928645091";
     Options o;
     o.limite_memoire = 400L << 20;
+    o.environnement = {kCourbesSansFuites};
     auto r = lancer("4 1 " + n + " 0 0 0", o);
     EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
     EXPECT_EQ(r.erreur, kAvis);
