@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -215,93 +216,131 @@ void verifier_morceau(Morceau& m, Tableau* dest) {
 // the stretch itself.
 int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
-// The two passes over the pieces of a stretch, on the same threads.
-struct DeuxPasses {
-    const std::function<void(int, int)>* f[2];  // (task, thread's slot)
-    int n;
-    std::atomic<int> prochaine[2] = {0, 0};
-    std::atomic<int> places{1};  // slot 0 is the calling thread's
-    std::mutex m;
-    std::condition_variable cv;
-    int phase = 0;   // 0 the first pass, 1 the second, 2 no second
-    int arrives = 0;  // other threads done with the first pass
-    std::exception_ptr erreur;
+// The threads that help with the loads of a run, started at the first
+// stretch that has pieces for them and kept until the run's buffers are given
+// back: a stretch neither starts threads nor waits for them to be scheduled.
+// The calling thread takes the tasks of each pass too, and a pass is over
+// when its tasks are done, not when every helper has seen it: a helper that
+// a loaded machine wakes late finds none left, and so does one woken for a
+// pass already over, which never calls that pass's work.
+class Equipe {
+public:
+    Equipe() : fils_(kPileCourte) {}
+    Equipe(const Equipe&) = delete;
+    Equipe& operator=(const Equipe&) = delete;
+    ~Equipe() {
+        {
+            std::lock_guard<std::mutex> v(m_);
+            arret_ = true;
+        }
+        reveil_.notify_all();
+        fils_.joindre();
+    }
 
-    // Takes the next task of pass i while there is one.
-    void passe(int i, int place) {
-        for (;;) {
-            int k = prochaine[i].fetch_add(1, std::memory_order_relaxed);
-            if (k >= n) return;
-            try {
-                (*f[i])(k, place);
-            } catch (...) {
-                std::lock_guard<std::mutex> v(m);
-                if (!erreur) erreur = std::current_exception();
+    // Up to n helpers (fewer when the system refuses threads); how many
+    // there are. Helper k works in slot k + 1.
+    int au_moins(int n) {
+        while (static_cast<int>(fils_.nombre()) < n && !refus_) {
+            const int place = static_cast<int>(fils_.nombre()) + 1;
+            if (!fils_.lancer([this, place] { aider(place); })) refus_ = true;
+        }
+        return static_cast<int>(fils_.nombre());
+    }
+
+    // f(0, slot), ..., f(n - 1, slot) taken in turn by this thread (slot
+    // 0) and, when avec_aides, by the helpers; returns once all are done,
+    // with the first exception one of them threw.
+    void executer(int n, bool avec_aides, const std::function<void(int, int)>& f) {
+        auto t = std::make_shared<Travail>();
+        t->f = &f;
+        t->n = n;
+        if (avec_aides && fils_.nombre() > 0) {
+            {
+                std::lock_guard<std::mutex> v(m_);
+                travail_ = t;
+                ++generation_;
             }
+            reveil_.notify_all();
         }
+        faire(*t, 0);
+        std::unique_lock<std::mutex> v(m_);
+        fini_.wait(v, [&] { return t->faites == t->n; });
+        travail_.reset();
+        if (t->erreur) std::rethrow_exception(t->erreur);
     }
-    // Another thread's share: the first pass, then the second once the
-    // calling thread allows it.
-    void travailler() {
-        const int place = places.fetch_add(1, std::memory_order_relaxed);
-        passe(0, place);
-        std::unique_lock<std::mutex> v(m);
-        ++arrives;
-        cv.notify_all();
-        cv.wait(v, [this] { return phase != 0; });
-        const bool seconde = phase == 1;
-        v.unlock();
-        if (seconde) passe(1, place);
-    }
-    void passer_a(int p) {
-        std::lock_guard<std::mutex> v(m);
-        phase = p;
-        cv.notify_all();
-    }
-};
 
-// premier(0), ..., premier(n - 1), taken in turn by this thread and as many
-// others as there are cores where they can be had (small stacks: the
-// address-space limit counts them); once they are all done, entre() on this
-// thread alone; when it returns true, second(0), ..., second(n - 1) the same
-// way, on the same threads. Each call is also given the slot of the thread
-// that makes it, from 0 (this thread) to the thread count less one, at most
-// fils - 1. The first exception of a pass comes out here after that pass
-// (entre() is not called after one of the first).
-void deux_passes(int n, int fils, const std::function<void(int, int)>& premier, const std::function<bool()>& entre,
-                 const std::function<void(int, int)>& second) {
-    DeuxPasses t;
-    t.f[0] = &premier;
-    t.f[1] = &second;
-    t.n = n;
-    const int nt = std::min(n, fils);
-    Fils lances_ici(kPileCourte);
-    const std::size_t lances =
-        nt > 1 ? lances_ici.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); }) : 0;
-    t.passe(0, 0);
-    {
-        std::unique_lock<std::mutex> v(t.m);
-        t.cv.wait(v, [&] { return static_cast<std::size_t>(t.arrives) == lances; });
-    }
-    bool seconde = false;
-    if (!t.erreur) {
-        try {
-            seconde = entre();
-        } catch (...) {
-            t.passer_a(2);
-            lances_ici.joindre();
-            throw;
+private:
+    struct Travail {
+        const std::function<void(int, int)>* f = nullptr;
+        int n = 0;
+        std::atomic<int> prochaine{0};
+        int faites = 0;  // under the lock
+        std::exception_ptr erreur;
+    };
+
+    void faire(Travail& t, int place) {
+        for (;;) {
+            const int k = t.prochaine.fetch_add(1, std::memory_order_relaxed);
+            if (k >= t.n) return;
+            std::exception_ptr e;
+            try {
+                (*t.f)(k, place);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            std::lock_guard<std::mutex> v(m_);
+            if (e && !t.erreur) t.erreur = e;
+            if (++t.faites == t.n) fini_.notify_all();
         }
     }
-    t.passer_a(seconde ? 1 : 2);
-    if (seconde) t.passe(1, 0);
-    lances_ici.joindre();
-    if (t.erreur) std::rethrow_exception(t.erreur);
+
+    void aider(int place) {
+        std::uint64_t vue = 0;
+        std::unique_lock<std::mutex> v(m_);
+        for (;;) {
+            reveil_.wait(v, [&] { return arret_ || generation_ != vue; });
+            if (arret_) return;
+            vue = generation_;
+            std::shared_ptr<Travail> t = travail_;
+            if (!t) continue;
+            v.unlock();
+            faire(*t, place);
+            t.reset();
+            v.lock();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable reveil_, fini_;
+    std::shared_ptr<Travail> travail_;
+    std::uint64_t generation_ = 0;
+    bool arret_ = false;
+    bool refus_ = false;
+    Fils fils_;
+};
+// Never destroyed at the exit: a child process made while helpers exist
+// has none of them to join.
+Equipe* equipe = nullptr;
+
+// premier(0), ..., premier(n - 1), taken in turn by this thread and, with
+// aides, by the helpers; once they are all done, entre() on this thread
+// alone; when it returns true, second(0), ..., second(n - 1) the same way.
+// Each call is also given the slot of the thread that makes it: 0 for this
+// thread, k + 1 for helper k. The first exception of a pass comes out here
+// after that pass (entre() is not called after one of the first).
+void deux_passes(int n, bool aides, const std::function<void(int, int)>& premier, const std::function<bool()>& entre,
+                 const std::function<void(int, int)>& second) {
+    equipe->executer(n, aides, premier);
+    if (entre()) equipe->executer(n, aides, second);
 }
 
 }  // namespace
 
-void liberer_tampons() { tampons.clear(); }
+void liberer_tampons() {
+    delete equipe;
+    equipe = nullptr;
+    tampons.clear();
+}
 
 std::int64_t lot_max() {
     std::int64_t m = static_cast<std::int64_t>(coeurs_lot()) * kMorceauMax;
@@ -391,9 +430,11 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     };
     try {
         const int nt = std::min(nm, coeurs_lot());
-        if (tampons.size() < static_cast<std::size_t>(nt)) tampons.resize(static_cast<std::size_t>(nt));
+        if (!equipe) equipe = new Equipe;
+        const int aides = nt > 1 ? equipe->au_moins(nt - 1) : 0;
+        if (tampons.size() < static_cast<std::size_t>(aides + 1)) tampons.resize(static_cast<std::size_t>(aides + 1));
         deux_passes(
-            nm, nt, [&](int k, int place) { lire_morceau(fd, ms[k], tampons[place], k == 0); }, rangs,
+            nm, aides > 0, [&](int k, int place) { lire_morceau(fd, ms[k], tampons[place], k == 0); }, rangs,
             [&](int k, int place) {
                 Morceau& m = ms[k];
                 if (m.prendre > 0) relire_morceau(fd, m, tampons[place]);
