@@ -348,8 +348,10 @@ std::int64_t lot_max() {
     return std::max<std::int64_t>(std::min(m, libre), 64 << 10);
 }
 
-Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
-                std::int64_t octets, Tableau* table) {
+namespace {
+
+Lot charger_morceaux(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
+                     std::int64_t octets, Tableau* table) {
     Lot lot;
     lot.fin = off;
     lot.reprise = off;
@@ -468,6 +470,21 @@ Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, 
     // The next stretch starts behind the last entry taken, or behind this
     // one's white space when it held none.
     lot.reprise = lot.entrees > 0 ? lot.fin : bout;
+    return lot;
+}
+
+}  // namespace
+
+Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
+                std::int64_t octets, Tableau* table) {
+    const Lot lot = charger_morceaux(fd, off, rang, prec, max, octets, table);
+    // No stretch follows: the helpers' stacks go now, so that what the run
+    // does next (the computing behind the list's end) has the memory it had
+    // without them.
+    if (lot.arret != Lot::kSuite) {
+        delete equipe;
+        equipe = nullptr;
+    }
     return lot;
 }
 
