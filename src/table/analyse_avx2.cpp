@@ -217,11 +217,20 @@ CIBLE Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, s
         // The masks cover 64 bytes and each entry's digits are read from
         // the 16 bytes at its start: 128 bytes kept before the end.
         while (p + 128 <= n) {
-            const u64 bl = blancs64(b + p), ch = chiffres64(b + p);
+            const __m256i x0 = charger32(b + p), x1 = charger32(b + p + 32);
+            const u64 ch = static_cast<u64>(chiffres32(x0)) | (static_cast<u64>(chiffres32(x1)) << 32);
             const unsigned d = static_cast<unsigned>(__builtin_ctzll(~ch));
             if (d == 0 || d > 16) break;
             const Motif& m = kMotifs.m[d];
-            if (max - r.nombre < m.nombre || (bl & m.etendue) != m.blancs || (ch & m.etendue) != (m.etendue & ~m.blancs))
+            if (max - r.nombre < m.nombre || (ch & m.etendue) != (m.etendue & ~m.blancs)) break;
+            // Blanks between the entries, as a list writes them, are seen
+            // at once; other white space is looked for only when they are
+            // not all blanks.
+            const __m256i espace = _mm256_set1_epi8(' ');
+            const u64 es = static_cast<u64>(static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, espace)))) |
+                           (static_cast<u64>(static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, espace)))) << 32);
+            if ((es & m.etendue) != m.blancs &&
+                ((static_cast<u64>(blancs32(x0)) | (static_cast<u64>(blancs32(x1)) << 32)) & m.etendue) != m.blancs)
                 break;
             const __m128i zero = _mm_set1_epi8('0');
             const __m128i rang = _mm_load_si128(reinterpret_cast<const __m128i*>(kDecalages.m[d]));
