@@ -67,10 +67,9 @@ struct Morceau {
 };
 
 // The threads' buffers, one a thread: a piece is read into the buffer of the
-// thread that counts its words, and read again, into the buffer of the one
-// that checks it, from the page cache. A buffer is used again for the next
-// piece while its bytes are still in the processor's cache, so that the load
-// reads the file twice but never writes it out to memory; the buffers are
+// thread that counts its words and then checks it, once. A buffer is used
+// again for the next piece while its bytes are still in the processor's
+// cache, so that the load never writes the file out to memory; the buffers are
 // kept from one stretch to the next of a run so that their pages are not
 // taken and cleared again for every stretch; a buffer that must grow keeps
 // its pages (mremap moves them) and only the growth is new memory.
@@ -322,18 +321,6 @@ private:
 // has none of them to join.
 Equipe* equipe = nullptr;
 
-// premier(0), ..., premier(n - 1), taken in turn by this thread and, with
-// aides, by the helpers; once they are all done, entre() on this thread
-// alone; when it returns true, second(0), ..., second(n - 1) the same way.
-// Each call is also given the slot of the thread that makes it: 0 for this
-// thread, k + 1 for helper k. The first exception of a pass comes out here
-// after that pass (entre() is not called after one of the first).
-void deux_passes(int n, bool aides, const std::function<void(int, int)>& premier, const std::function<bool()>& entre,
-                 const std::function<void(int, int)>& second) {
-    equipe->executer(n, aides, premier);
-    if (entre()) equipe->executer(n, aides, second);
-}
-
 }  // namespace
 
 void liberer_tampons() {
@@ -380,71 +367,100 @@ Lot charger_morceaux(int fd, std::int64_t off, std::int64_t rang, std::int64_t p
     // Memory too short for the pieces' buffers or for the sieve beside them
     // stops the load as a table without room does: nothing taken.
     bool sans_place = false;
-    std::int64_t total = 0;
+    // Room in the table before any thread writes into it, so that it does
+    // not move under them: for as many entries as the stretch can hold. A
+    // valid entry is a prime above prec, so it has as many digits as prec at
+    // least, and white space behind it but at the file's end. Where memory
+    // does not allow that many, as many as fit; the table's size is brought
+    // back afterwards to the entries the stretch holds.
+    const std::int64_t taille_avant = table ? table->size() : 0;
+    std::int64_t logeables = 0;  // entries the table has room for
     Tableau* dest = nullptr;
-    auto rangs = [&]() -> bool {
-        // Ranks for every piece; the pieces behind a word that is not a
-        // number cannot be checked and lie behind the damage anyway.
-        std::int64_t p = prec;
-        for (Morceau& m : ms) {
-            m.rang0 = rang + total;
-            m.prec = p;
-            m.prendre = std::min(m.jetons, max - total);
-            total += m.prendre;
-            if (m.jetons > 0) p = m.dernier;
-        }
-        if (table && total > 0) {
-            // Room for every entry where memory allows, else for as many as fit.
-            std::int64_t voulu = total;
-            for (;;) {
-                try {
-                    table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
-                    break;
-                } catch (const std::bad_alloc&) {
-                    std::int64_t libre = table->size() - (rang + 1) + table->place();
-                    voulu = std::min(voulu / 2, libre);
-                    if (voulu <= 0) {
-                        sans_place = true;
-                        return false;
-                    }
-                }
-            }
-            if (voulu < total) {
-                std::int64_t reste = voulu;
-                for (Morceau& m : ms) {
-                    m.prendre = std::min(m.prendre, reste);
-                    reste -= m.prendre;
-                }
-                total = voulu;
-            }
-            // Slots wide enough for the largest prime of those ranks, before
-            // the threads fill them.
+    if (table) {
+        std::int64_t largeur = 1;
+        for (std::int64_t x = prec; x >= 10; x /= 10) ++largeur;
+        logeables = std::min(max, (etendue - 1) / (largeur + 1) + 1);
+        for (;;) {
             try {
-                const u64 haut = borne_rang(rang + total);
-                table->tenir(haut > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(haut));
+                table->agrandir(static_cast<std::size_t>(rang + 1 + logeables));
+                break;
             } catch (const std::bad_alloc&) {
-                sans_place = true;
-                return false;
+                std::int64_t libre = table->size() - (rang + 1) + table->place();
+                logeables = std::min(logeables / 2, libre);
+                if (logeables <= 0) {
+                    logeables = 0;
+                    break;
+                }
             }
-            dest = table;
         }
-        return true;
+        if (logeables > 0) {
+            // Slots wide enough for the largest prime of those ranks.
+            try {
+                const u64 haut = borne_rang(rang + logeables);
+                table->tenir(haut > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(haut));
+                dest = table;
+            } catch (const std::bad_alloc&) {
+                logeables = 0;
+            }
+        }
+    }
+    // The pieces in order pass on their ranks: each, once it has counted
+    // its words, waits for the one before it to have done so, takes its
+    // ranks behind it, and is checked (and its entries put in the table)
+    // while its bytes are still in the buffer. The pieces behind a word that
+    // is not a number cannot be checked and lie behind the damage anyway.
+    struct Suite {
+        std::mutex m;
+        std::condition_variable cv;
+        int passes = 0;            // the pieces that have their ranks
+        std::int64_t prevu = 0;    // their entries to take, room aside
+        std::int64_t pris = 0;     // those the table has room for
+        std::int64_t p = 0;        // the last word of the last of them that has one
+    } suite;
+    suite.p = prec;
+    auto rangs = [&](int k, bool lu) {
+        Morceau& m = ms[k];
+        std::unique_lock<std::mutex> v(suite.m);
+        suite.cv.wait(v, [&] { return suite.passes == k; });
+        m.rang0 = rang + suite.prevu;
+        m.prec = suite.p;
+        m.prendre = lu ? std::min(m.jetons, max - suite.prevu) : 0;
+        suite.prevu += m.prendre;
+        if (table) {
+            m.prendre = std::min(m.prendre, logeables - suite.pris);
+            suite.pris += m.prendre;
+        }
+        if (lu && m.jetons > 0) suite.p = m.dernier;
+        ++suite.passes;
+        v.unlock();
+        suite.cv.notify_all();
     };
+    std::int64_t total = 0;
     try {
         const int nt = std::min(nm, coeurs_lot());
         if (!equipe) equipe = new Equipe;
         const int aides = nt > 1 ? equipe->au_moins(nt - 1) : 0;
         if (tampons.size() < static_cast<std::size_t>(aides + 1)) tampons.resize(static_cast<std::size_t>(aides + 1));
-        deux_passes(
-            nm, aides > 0, [&](int k, int place) { lire_morceau(fd, ms[k], tampons[place], k == 0); }, rangs,
-            [&](int k, int place) {
-                Morceau& m = ms[k];
-                if (m.prendre > 0) relire_morceau(fd, m, tampons[place]);
-                verifier_morceau(m, dest);
-            });
+        equipe->executer(nm, aides > 0, [&](int k, int place_fil) {
+            try {
+                lire_morceau(fd, ms[k], tampons[place_fil], k == 0);
+            } catch (...) {
+                rangs(k, false);
+                throw;
+            }
+            rangs(k, true);
+            verifier_morceau(ms[k], dest);
+        });
     } catch (const std::bad_alloc&) {
         sans_place = true;
     }
+    if (table) {
+        // The size the table would have had with room for the entries to
+        // take and no more.
+        table->ramener(static_cast<std::size_t>(std::max(taille_avant, rang + 1 + std::min(suite.prevu, logeables))));
+        if (suite.prevu > 0 && logeables == 0) sans_place = true;
+    }
+    total = table ? suite.pris : suite.prevu;
     if (sans_place) {
         lot.arret = Lot::kMemoire;
         return lot;
