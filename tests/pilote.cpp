@@ -148,7 +148,7 @@ void options_assainisseur(const std::string& option) {
     setenv("ASAN_OPTIONS", v.c_str(), 1);
 }
 
-// The program of the run under way, for temps_processeur.
+// The program of the run under way, for temps_processeur and its children.
 pid_t en_cours = -1;
 
 }  // namespace
@@ -202,6 +202,8 @@ std::vector<int> enfants(int pid) {
 }
 
 bool a_un_enfant() { return !enfants(en_cours).empty(); }
+
+std::vector<int> enfants_du_programme() { return enfants(en_cours); }
 
 Resultat lancer(const std::string& entree, const Options& o) {
     Resultat res;

@@ -83,6 +83,8 @@ void arreter(int pid);
 // While quand is asked: whether the program has a child process (a search
 // left to a child of its own).
 bool a_un_enfant();
+// While quand is asked: the program's own children.
+std::vector<int> enfants_du_programme();
 // The children of a process, from the children files of its threads.
 std::vector<int> enfants(int pid);
 // The fields of a stat file of /proc (a process's or a thread's) after the

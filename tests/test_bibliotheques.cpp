@@ -9,6 +9,7 @@
 #include <fstream>
 #include <primecount.hpp>
 #include <primesieve.hpp>
+#include <set>
 
 #include "commun.h"
 #include "listage.h"
@@ -177,16 +178,32 @@ TEST(Bibliotheques, LongueListeARangsEnMorceaux) {
 }
 
 TEST(Bibliotheques, CtrlCPendantUnComptage) {
-    // Up to 10^17 the count takes seconds once the divisors are in: Ctrl-C,
-    // sent as soon as the count file shows them all, stops it and the menu
-    // comes back, the divisors kept.
+    // Up to 10^17 the count runs in a child beside the divisions that extend
+    // the table. The child is held still (SIGSTOP) from when it shows until
+    // the count file has every divisor, so that Ctrl-C comes in the middle of
+    // the count however fast the machine: it stops it (the child killed as
+    // it stands), the menu comes back, the divisors kept.
     const long long hi = 100000000000000000LL;
     const std::string rang = std::to_string(rang_atteint(hi - 1001, hi));
+    std::set<int> tenus;
     Options o;
     o.signal = SIGINT;
     o.pas_a_pas = true;
-    o.quand = [&](const std::string& d, const std::string&) { return lire(d + "/NN2.txt") == rang; };
+    o.quand = [&](const std::string& d, const std::string&) {
+        for (int e : enfants_du_programme())
+            if (tenus.insert(e).second) arreter(e);
+        return !tenus.empty() && lire(d + "/NN2.txt") == rang;
+    };
     auto r = lancer("3 1 " + std::to_string(hi) + " 1 0", o);
+    int restes = 0;
+    for (int e : tenus) {
+        auto c = champs_stat("/proc/" + std::to_string(e) + "/stat");
+        if (c.empty() || c[0] == "Z") continue;
+        ++restes;
+        kill(e, SIGKILL);
+    }
+    EXPECT_FALSE(tenus.empty()) << "the count's child was never seen";
+    EXPECT_EQ(restes, 0) << "a child held still outlived the program";
     EXPECT_EQ(r.sortie, menu() + kDialogue + "\n" + menu());
     EXPECT_EQ(r.compte, rang);
     EXPECT_EQ(r.statut, 1);
