@@ -215,13 +215,13 @@ void verifier_morceau(Morceau& m, Tableau* dest) {
 // the stretch itself.
 int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
-// The threads that help with the loads of a run, started at the first
-// stretch that has pieces for them and kept until the run's buffers are given
-// back: a stretch neither starts threads nor waits for them to be scheduled.
-// The calling thread takes the tasks of each pass too, and a pass is over
-// when its tasks are done, not when every helper has seen it: a helper that
-// a loaded machine wakes late finds none left, and so does one woken for a
-// pass already over, which never calls that pass's work.
+// The threads that help with a load, started at the first stretch that has
+// pieces for them and kept while its stretches follow one another: a stretch
+// neither starts threads nor waits for them to be scheduled. The calling
+// thread takes the tasks of each stretch too, and a stretch is over when its
+// tasks are done, not when every helper has seen it: a helper that a loaded
+// machine wakes late finds none left, and so does one woken for a stretch
+// already over, which never calls that stretch's work.
 class Equipe {
 public:
     Equipe() : fils_(kPileCourte) {}
@@ -453,6 +453,9 @@ Lot charger_morceaux(int fd, std::int64_t off, std::int64_t rang, std::int64_t p
         });
     } catch (const std::bad_alloc&) {
         sans_place = true;
+    } catch (...) {
+        if (table) table->ramener(static_cast<std::size_t>(taille_avant));
+        throw;
     }
     if (table) {
         // The size the table would have had with room for the entries to
