@@ -240,6 +240,11 @@ Resultat lancer(const std::string& entree, const Options& o) {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        // A process group of its own, as a shell gives each job: held still
+        // (SIGSTOP), the program or a child of its own is then never in a
+        // group that the kernel finds orphaned and hangs up (SIGHUP), as it
+        // would in the group of tests run from a shell that has gone.
+        setpgid(0, 0);
         dup2(fichier >= 0 ? fichier : in[0], 0);
         if (fichier >= 0) close(fichier);
         dup2(out[1], 1);
