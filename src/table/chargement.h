@@ -34,7 +34,9 @@ struct Lot {
 Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
                 std::int64_t octets, Tableau* table);
 
-// Gives back the memory the loads keep from one stretch to the next.
+// Gives back the memory the loads keep from one stretch to the next, and
+// ends the threads that help them (a load that is not followed by another
+// stretch ends them itself).
 void liberer_tampons();
 
 // The largest stretch charger_lot reads at once with the memory and the
