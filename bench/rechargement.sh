@@ -35,12 +35,12 @@ b="taskset -c $cpus sh -c 'exec cat liste2.txt > /dev/null'"
 coeurs="$(taskset -c "$cpus" nproc)"
 echo "cores: $coeurs pinned ($cpus) of $(nproc), load: $(cut -d' ' -f1-3 /proc/loadavg), rounds: $tours"
 
-# Seconds a run of the shell command takes over 3 runs: the mean, the
-# shortest, then the processor time of a run (-1 when it is not known).
+# Seconds a run of the shell command takes over 3 runs: the mean, then the
+# shortest.
 moyenne() {
     if command -v hyperfine > /dev/null; then
         hyperfine -N -i -w 1 -r 3 --export-json "$dossier/tour.json" "$1" > /dev/null 2>&1
-        python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print(r["mean"], r["min"], r["user"] + r["system"], sep=",")' \
+        python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print(r["mean"], r["min"], sep=",")' \
             "$dossier/tour.json"
     else
         eval "$1" || true
@@ -50,7 +50,7 @@ moyenne() {
             eval "$1" || true
             ts+=("$(echo "$t $(date +%s.%N)" | awk '{printf "%.6f", $2 - $1}')")
         done
-        printf '%s\n' "${ts[@]}" | awk '{s += $1; if (NR == 1 || $1 < m) m = $1} END {printf "%.6f,%.6f,-1\n", s / NR, m}'
+        printf '%s\n' "${ts[@]}" | awk '{s += $1; if (NR == 1 || $1 < m) m = $1} END {printf "%.6f,%.6f\n", s / NR, m}'
     fi
 }
 
@@ -80,10 +80,5 @@ print(f"reload of 50M primes: program median {statistics.median(x[0] for x in a)
 # On a machine others share, the shortest runs are the ones least slowed by them.
 ma, mb = min(x[1] for x in a), min(y[1] for y in b)
 print(f"shortest runs: program {ma:.3f} s, cat {mb:.3f} s, ratio {ma / mb:.2f}")
-# The processor time a run takes (user and system, all its threads), which
-# the others' load changes less than the time it lasts.
-if all(x[2] >= 0 for x in a + b):
-    ca, cb = statistics.median(x[2] for x in a), statistics.median(y[2] for y in b)
-    print(f"processor time a run: program median {ca:.3f} s, cat median {cb:.3f} s, ratio {ca / cb:.2f}")
 PY
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

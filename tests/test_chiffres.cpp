@@ -188,54 +188,6 @@ TEST(Analyse, DommageAChaquePosition) {
     }
 }
 
-TEST(Analyse, LonguesSuitesDUneLargeur) {
-    // Runs of entries of one width, each behind one white space byte, read
-    // 64 bytes at a time: every width from 1 to 19 digits, with a break in
-    // the run (a second blank, a width that changes, a byte that is no
-    // entry, a leading zero) at a random place, read from several starts and
-    // stopped after every count near the blocks' sizes.
-    std::mt19937_64 g(29);
-    for (unsigned d = 1; d <= 19; ++d) {
-        for (int essai = 0; essai < 40; ++essai) {
-            std::string s;
-            const int n = 20 + static_cast<int>(g() % 200);
-            const int rupture = essai % 5 == 0 ? -1 : static_cast<int>(g() % n);
-            for (int e = 0; e < n; ++e) {
-                unsigned k = d;
-                if (e == rupture) {
-                    switch (essai % 4) {
-                        case 0: s += kBlancs[g() % 6]; break;
-                        case 1: k = d == 1 ? 2 : d - 1; break;
-                        case 2: s += kAutres[g() % sizeof kAutres]; break;
-                        default: s += '0'; break;
-                    }
-                }
-                for (unsigned i = 0; i < k; ++i) s += static_cast<char>('0' + (i == 0 ? 1 + g() % 9 : g() % 10));
-                s += kBlancs[g() % 6];
-            }
-            for (bool eof : {false, true}) {
-                comparer(s, 0, eof, "width " + std::to_string(d) + " run " + std::to_string(essai));
-                const std::size_t q = static_cast<std::size_t>(g() % (s.size() + 1));
-                comparer(s, q, eof, "width " + std::to_string(d) + " from inside");
-                const Attendu tout = entrees_simples(s, 0, eof, std::size_t{1} << 20);
-                for (std::size_t max = 2; max <= 40; ++max) {
-                    const Attendu a = entrees_simples(s, 0, eof, max);
-                    for (Voie voie : kVoies) {
-                        if (!analyse::disponible(voie)) continue;
-                        std::vector<std::int64_t> out(max, -7);
-                        const analyse::Lues l = analyse::lire_entrees(voie, s.data(), 0, s.size(), eof, out.data(), max);
-                        ASSERT_EQ(l.nombre, a.v.size()) << "width " << d << " way " << static_cast<int>(voie) << " max " << max;
-                        ASSERT_EQ(l.fin, a.fin) << "width " << d << " way " << static_cast<int>(voie) << " max " << max;
-                        out.resize(l.nombre);
-                        ASSERT_EQ(out, a.v) << "width " << d << " way " << static_cast<int>(voie) << " max " << max;
-                    }
-                    if (a.v.size() == tout.v.size()) break;
-                }
-            }
-        }
-    }
-}
-
 TEST(Analyse, DixNeufChiffresEtPlus) {
     // The edges of 64 bits and of 19 digits, at every offset of a 64-byte
     // block, each behind and before entries.

@@ -240,49 +240,6 @@ TEST(Pannes, CtrlCPendantUnAffichageLongRevientAuMenu) {
     EXPECT_EQ(fichiers_coherents(r), 2000002);
 }
 
-TEST(Pannes, UnRechargementSousLimiteDeMemoireJusteOuAbandonne) {
-    // The reload of a million primes under address-space limits a mebibyte
-    // apart below the first one, 8 MiB at a time, under which it holds:
-    // the table's room is asked for before each stretch is read and brought
-    // back after; under each limit the rank's prime comes out as without a
-    // limit, or the request is abandoned with the notice, and the files are
-    // left as they were.
-    const std::string reponses = "2\n=1000000\n0\n0\n";
-    const Resultat fixe = lancer(reponses);
-    ASSERT_EQ(fixe.compte, "1000000");
-    Options sans;
-    sans.dossier = fixe.dossier;
-    const Resultat libre = lancer(reponses, sans);
-    ASSERT_EQ(libre.erreur, "");
-    auto sous = [&](long mio) {
-        Options o;
-        o.dossier = fixe.dossier;
-        o.limite_memoire = mio << 20;
-        return lancer(reponses, o);
-    };
-    long tient = -1;
-    for (long mio = 64; mio <= 2048 && tient < 0; mio += 8)
-        if (sous(mio).erreur.empty()) tient = mio;
-    ASSERT_GT(tient, 64) << "no limit refused the table, or none held it";
-    int refus = 0;
-    for (long mio = tient - 12; mio <= tient; ++mio) {
-        SCOPED_TRACE(mio);
-        const Resultat r = sous(mio);
-        EXPECT_EQ(r.statut, libre.statut);
-        EXPECT_EQ(r.compte, "1000000");
-        EXPECT_TRUE(r.liste == fixe.liste);
-        if (r.erreur.empty()) {
-            EXPECT_EQ(r.sortie, libre.sortie);
-        } else {
-            ++refus;
-            EXPECT_EQ(compte(r.erreur, "Attention : memoire insuffisante pour cette demande"), 1) << r.erreur;
-            EXPECT_EQ(compte(r.erreur, "Attention"), 1) << r.erreur;
-            EXPECT_EQ(r.sortie.substr(r.sortie.size() - menu().size()), menu());
-        }
-    }
-    EXPECT_GT(refus, 0);
-}
-
 TEST(Pannes, UnIntervalleSousLimiteDeMemoireResteJuste) {
     // The listing's sieve needs memory beside the table. Under every limit
     // at which the table alone can be loaded, the listing must still come out

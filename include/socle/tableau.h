@@ -80,12 +80,6 @@ public:
         }
     }
 
-    // Back to n slots when there are more, the slots dropped never set
-    // since the growth that made them (they stay 0 for the next one).
-    void ramener(std::size_t n) {
-        if (n < n_) n_ = n;
-    }
-
     // How many more slots the memory the process can still have would hold,
     // each reckoned at 64 bits and the widening of the slots mapped put
     // aside: what a table of 64-bit slots would be allowed.

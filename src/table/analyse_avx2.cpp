@@ -2,8 +2,6 @@
 // for processors that have it; every doubtful entry is left to the scalar way.
 #include "analyse.h"
 
-#include <algorithm>
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define PREMIERS_AVX2 1
@@ -62,20 +60,6 @@ CIBLE inline u64 valeur16(__m128i y) {
     return haut * 100000000 + bas;
 }
 
-// The values of two runs of up to 16 digits, each as 0 to 9 in the bytes of
-// a half of y (the first in its low half), that the shuffle rang moves to
-// the end of their 16 bytes: into o[0] and o[1].
-CIBLE inline void valeurs2(__m256i y, __m128i rang, std::int64_t* o) {
-    y = _mm256_shuffle_epi8(y, _mm256_broadcastsi128_si256(rang));
-    const __m256i deux = _mm256_maddubs_epi16(y, _mm256_set1_epi16(0x010a));
-    const __m256i quatre = _mm256_madd_epi16(deux, _mm256_set1_epi32(0x00010064));
-    const __m256i serres = _mm256_packus_epi32(quatre, quatre);
-    const __m256i huit = _mm256_madd_epi16(serres, _mm256_set1_epi32(0x00012710));
-    // In each half, the high eight digits times 10^8 plus the low eight.
-    const __m256i v = _mm256_add_epi64(_mm256_mul_epu32(huit, _mm256_set1_epi64x(100000000)), _mm256_srli_epi64(huit, 32));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(_mm256_permute4x64_epi64(v, 0x08)));
-}
-
 // For d from 0 to 16, the shuffle that moves the first d of 16 bytes to
 // the end, zeros before them: byte i takes byte i - (16 - d), none when
 // that is negative (an index with its high bit set).
@@ -129,11 +113,7 @@ CIBLE Mots compter_mots(const char* b, std::size_t q, std::size_t fin, bool avan
     return scalaire::compter_octets(b, q, fin, retenue != 0, m);
 }
 
-namespace {
-
-// The entries one at a time, from the masks of the 64 bytes where each
-// starts.
-CIBLE Lues lire_mots(const char* b, std::size_t q, std::size_t n, bool eof, std::int64_t* out, std::size_t max) {
+CIBLE Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, std::int64_t* out, std::size_t max) {
     constexpr u64 kMax = static_cast<u64>(std::numeric_limits<std::int64_t>::max());
     Lues r;
     r.fin = q;
@@ -179,89 +159,6 @@ reste:
     if (s.nombre > 0) r.fin = s.fin;
     r.nombre += s.nombre;
     return r;
-}
-
-// For d from 1 to 16 digits, the 64 bytes of a run of entries of d digits
-// and one white space byte each, as many as fit: the bytes they cover, and
-// the white space among them.
-struct Motif {
-    u64 etendue = 0, blancs = 0;
-    unsigned nombre = 0;
-};
-struct Motifs {
-    Motif m[17];
-    constexpr Motifs() : m{} {
-        for (unsigned d = 1; d <= 16; ++d) {
-            const unsigned w = d + 1, k = 64 / w;
-            m[d].nombre = k;
-            m[d].etendue = k * w == 64 ? ~0ull : (1ull << (k * w)) - 1;
-            for (unsigned j = 0; j < k; ++j) m[d].blancs |= 1ull << (j * w + d);
-        }
-    }
-};
-constexpr Motifs kMotifs;
-
-}  // namespace
-
-// The long runs of entries of one width, each followed by one white space
-// byte (the bulk of a list: the primes of 9 digits take 10 bytes each), are
-// read 64 bytes at a time from one look at their masks, every digit
-// position known; elsewhere, a few entries at a time the general way, more
-// while the runs do not come back.
-CIBLE Lues lire_entrees(const char* b, std::size_t q, std::size_t n, bool eof, std::int64_t* out, std::size_t max) {
-    Lues r;
-    r.fin = q;
-    std::size_t p = q;  // a word may start here
-    unsigned echecs = 0;
-    for (;;) {
-        // The masks cover 64 bytes and each entry's digits are read from
-        // the 16 bytes at its start: 128 bytes kept before the end.
-        while (p + 128 <= n) {
-            const __m256i x0 = charger32(b + p), x1 = charger32(b + p + 32);
-            const u64 ch = static_cast<u64>(chiffres32(x0)) | (static_cast<u64>(chiffres32(x1)) << 32);
-            const unsigned d = static_cast<unsigned>(__builtin_ctzll(~ch));
-            if (d == 0 || d > 16) break;
-            const Motif& m = kMotifs.m[d];
-            if (max - r.nombre < m.nombre || (ch & m.etendue) != (m.etendue & ~m.blancs)) break;
-            // Blanks between the entries, as a list writes them, are seen
-            // at once; other white space is looked for only when they are
-            // not all blanks.
-            const __m256i espace = _mm256_set1_epi8(' ');
-            const u64 es = static_cast<u64>(static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, espace)))) |
-                           (static_cast<u64>(static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x1, espace)))) << 32);
-            if ((es & m.etendue) != m.blancs &&
-                ((static_cast<u64>(blancs32(x0)) | (static_cast<u64>(blancs32(x1)) << 32)) & m.etendue) != m.blancs)
-                break;
-            const __m128i zero = _mm_set1_epi8('0');
-            const __m128i rang = _mm_load_si128(reinterpret_cast<const __m128i*>(kDecalages.m[d]));
-            std::int64_t* o = out + r.nombre;
-            const char* e = b + p;
-            unsigned j = 0;
-            for (; j + 2 <= m.nombre; j += 2, e += 2 * (d + 1))
-                valeurs2(_mm256_sub_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(e + d + 1),
-                                                             reinterpret_cast<const __m128i*>(e)),
-                                         _mm256_set1_epi8('0')),
-                         rang, o + j);
-            if (j < m.nombre) {
-                const __m128i y = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), zero);
-                o[j] = static_cast<std::int64_t>(valeur16(_mm_shuffle_epi8(y, rang)));
-            }
-            r.nombre += m.nombre;
-            p += m.nombre * (d + 1);
-            r.fin = p - 1;
-            echecs = 0;
-        }
-        if (r.nombre == max) return r;
-        const std::size_t pas = std::min<std::size_t>(max - r.nombre, std::size_t{16} << echecs);
-        const Lues s = lire_mots(b, p, n, eof, out + r.nombre, pas);
-        r.nombre += s.nombre;
-        if (s.nombre > 0) r.fin = s.fin;
-        if (s.nombre < pas || r.nombre == max) return r;
-        // Behind the last entry's white space byte, a word may start.
-        p = s.fin;
-        if (p < n && octets::blanc(b[p])) ++p;
-        if (echecs < 5) ++echecs;
-    }
 }
 
 #else

@@ -17,7 +17,6 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -67,9 +66,10 @@ struct Morceau {
 };
 
 // The threads' buffers, one a thread: a piece is read into the buffer of the
-// thread that counts its words and then checks it, once. A buffer is used
-// again for the next piece while its bytes are still in the processor's
-// cache, so that the load never writes the file out to memory; the buffers are
+// thread that counts its words, and read again, into the buffer of the one
+// that checks it, from the page cache. A buffer is used again for the next
+// piece while its bytes are still in the processor's cache, so that the load
+// reads the file twice but never writes it out to memory; the buffers are
 // kept from one stretch to the next of a run so that their pages are not
 // taken and cleared again for every stretch; a buffer that must grow keeps
 // its pages (mremap moves them) and only the growth is new memory.
@@ -215,119 +215,93 @@ void verifier_morceau(Morceau& m, Tableau* dest) {
 // the stretch itself.
 int coeurs_lot() { return static_cast<int>(std::min(coeurs(), 64u)); }
 
-// The threads that help with a load, started at the first stretch that has
-// pieces for them and kept while its stretches follow one another: a stretch
-// neither starts threads nor waits for them to be scheduled. The calling
-// thread takes the tasks of each stretch too, and a stretch is over when its
-// tasks are done, not when every helper has seen it: a helper that a loaded
-// machine wakes late finds none left, and so does one woken for a stretch
-// already over, which never calls that stretch's work.
-class Equipe {
-public:
-    Equipe() : fils_(kPileCourte) {}
-    Equipe(const Equipe&) = delete;
-    Equipe& operator=(const Equipe&) = delete;
-    ~Equipe() {
-        {
-            std::lock_guard<std::mutex> v(m_);
-            arret_ = true;
-        }
-        reveil_.notify_all();
-        fils_.joindre();
-    }
+// The two passes over the pieces of a stretch, on the same threads.
+struct DeuxPasses {
+    const std::function<void(int, int)>* f[2];  // (task, thread's slot)
+    int n;
+    std::atomic<int> prochaine[2] = {0, 0};
+    std::atomic<int> places{1};  // slot 0 is the calling thread's
+    std::mutex m;
+    std::condition_variable cv;
+    int phase = 0;   // 0 the first pass, 1 the second, 2 no second
+    int arrives = 0;  // other threads done with the first pass
+    std::exception_ptr erreur;
 
-    // Up to n helpers (fewer when the system refuses threads); how many
-    // there are. Helper k works in slot k + 1.
-    int au_moins(int n) {
-        while (static_cast<int>(fils_.nombre()) < n && !refus_) {
-            const int place = static_cast<int>(fils_.nombre()) + 1;
-            if (!fils_.lancer([this, place] { aider(place); })) refus_ = true;
-        }
-        return static_cast<int>(fils_.nombre());
-    }
-
-    // f(0, slot), ..., f(n - 1, slot) taken in turn by this thread (slot
-    // 0) and, when avec_aides, by the helpers; returns once all are done,
-    // with the first exception one of them threw.
-    void executer(int n, bool avec_aides, const std::function<void(int, int)>& f) {
-        auto t = std::make_shared<Travail>();
-        t->f = &f;
-        t->n = n;
-        if (avec_aides && fils_.nombre() > 0) {
-            {
-                std::lock_guard<std::mutex> v(m_);
-                travail_ = t;
-                ++generation_;
-            }
-            reveil_.notify_all();
-        }
-        faire(*t, 0);
-        std::unique_lock<std::mutex> v(m_);
-        fini_.wait(v, [&] { return t->faites == t->n; });
-        travail_.reset();
-        if (t->erreur) std::rethrow_exception(t->erreur);
-    }
-
-private:
-    struct Travail {
-        const std::function<void(int, int)>* f = nullptr;
-        int n = 0;
-        std::atomic<int> prochaine{0};
-        int faites = 0;  // under the lock
-        std::exception_ptr erreur;
-    };
-
-    void faire(Travail& t, int place) {
+    // Takes the next task of pass i while there is one.
+    void passe(int i, int place) {
         for (;;) {
-            const int k = t.prochaine.fetch_add(1, std::memory_order_relaxed);
-            if (k >= t.n) return;
-            std::exception_ptr e;
+            int k = prochaine[i].fetch_add(1, std::memory_order_relaxed);
+            if (k >= n) return;
             try {
-                (*t.f)(k, place);
+                (*f[i])(k, place);
             } catch (...) {
-                e = std::current_exception();
+                std::lock_guard<std::mutex> v(m);
+                if (!erreur) erreur = std::current_exception();
             }
-            std::lock_guard<std::mutex> v(m_);
-            if (e && !t.erreur) t.erreur = e;
-            if (++t.faites == t.n) fini_.notify_all();
         }
     }
-
-    void aider(int place) {
-        std::uint64_t vue = 0;
-        std::unique_lock<std::mutex> v(m_);
-        for (;;) {
-            reveil_.wait(v, [&] { return arret_ || generation_ != vue; });
-            if (arret_) return;
-            vue = generation_;
-            std::shared_ptr<Travail> t = travail_;
-            if (!t) continue;
-            v.unlock();
-            faire(*t, place);
-            t.reset();
-            v.lock();
-        }
+    // Another thread's share: the first pass, then the second once the
+    // calling thread allows it.
+    void travailler() {
+        const int place = places.fetch_add(1, std::memory_order_relaxed);
+        passe(0, place);
+        std::unique_lock<std::mutex> v(m);
+        ++arrives;
+        cv.notify_all();
+        cv.wait(v, [this] { return phase != 0; });
+        const bool seconde = phase == 1;
+        v.unlock();
+        if (seconde) passe(1, place);
     }
-
-    std::mutex m_;
-    std::condition_variable reveil_, fini_;
-    std::shared_ptr<Travail> travail_;
-    std::uint64_t generation_ = 0;
-    bool arret_ = false;
-    bool refus_ = false;
-    Fils fils_;
+    void passer_a(int p) {
+        std::lock_guard<std::mutex> v(m);
+        phase = p;
+        cv.notify_all();
+    }
 };
-// Never destroyed at the exit: a child process made while helpers exist
-// has none of them to join.
-Equipe* equipe = nullptr;
+
+// premier(0), ..., premier(n - 1), taken in turn by this thread and as many
+// others as there are cores where they can be had (small stacks: the
+// address-space limit counts them); once they are all done, entre() on this
+// thread alone; when it returns true, second(0), ..., second(n - 1) the same
+// way, on the same threads. Each call is also given the slot of the thread
+// that makes it, from 0 (this thread) to the thread count less one, at most
+// fils - 1. The first exception of a pass comes out here after that pass
+// (entre() is not called after one of the first).
+void deux_passes(int n, int fils, const std::function<void(int, int)>& premier, const std::function<bool()>& entre,
+                 const std::function<void(int, int)>& second) {
+    DeuxPasses t;
+    t.f[0] = &premier;
+    t.f[1] = &second;
+    t.n = n;
+    const int nt = std::min(n, fils);
+    Fils lances_ici(kPileCourte);
+    const std::size_t lances =
+        nt > 1 ? lances_ici.lancer(static_cast<std::size_t>(nt - 1), [&t] { t.travailler(); }) : 0;
+    t.passe(0, 0);
+    {
+        std::unique_lock<std::mutex> v(t.m);
+        t.cv.wait(v, [&] { return static_cast<std::size_t>(t.arrives) == lances; });
+    }
+    bool seconde = false;
+    if (!t.erreur) {
+        try {
+            seconde = entre();
+        } catch (...) {
+            t.passer_a(2);
+            lances_ici.joindre();
+            throw;
+        }
+    }
+    t.passer_a(seconde ? 1 : 2);
+    if (seconde) t.passe(1, 0);
+    lances_ici.joindre();
+    if (t.erreur) std::rethrow_exception(t.erreur);
+}
 
 }  // namespace
 
-void liberer_tampons() {
-    delete equipe;
-    equipe = nullptr;
-    tampons.clear();
-}
+void liberer_tampons() { tampons.clear(); }
 
 std::int64_t lot_max() {
     std::int64_t m = static_cast<std::int64_t>(coeurs_lot()) * kMorceauMax;
@@ -335,10 +309,8 @@ std::int64_t lot_max() {
     return std::max<std::int64_t>(std::min(m, libre), 64 << 10);
 }
 
-namespace {
-
-Lot charger_morceaux(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
-                     std::int64_t octets, Tableau* table) {
+Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
+                std::int64_t octets, Tableau* table) {
     Lot lot;
     lot.fin = off;
     lot.reprise = off;
@@ -367,103 +339,69 @@ Lot charger_morceaux(int fd, std::int64_t off, std::int64_t rang, std::int64_t p
     // Memory too short for the pieces' buffers or for the sieve beside them
     // stops the load as a table without room does: nothing taken.
     bool sans_place = false;
-    // Room in the table before any thread writes into it, so that it does
-    // not move under them: for as many entries as the stretch can hold. A
-    // valid entry is a prime above prec, so it has as many digits as prec at
-    // least, and white space behind it but at the file's end. Where memory
-    // does not allow that many, as many as fit; the table's size is brought
-    // back afterwards to the entries the stretch holds.
-    const std::int64_t taille_avant = table ? table->size() : 0;
-    std::int64_t logeables = 0;  // entries the table has room for
+    std::int64_t total = 0;
     Tableau* dest = nullptr;
-    if (table) {
-        std::int64_t largeur = 1;
-        for (std::int64_t x = prec; x >= 10; x /= 10) ++largeur;
-        logeables = std::min(max, (etendue - 1) / (largeur + 1) + 1);
-        for (;;) {
-            try {
-                table->agrandir(static_cast<std::size_t>(rang + 1 + logeables));
-                break;
-            } catch (const std::bad_alloc&) {
-                std::int64_t libre = table->size() - (rang + 1) + table->place();
-                logeables = std::min(logeables / 2, libre);
-                if (logeables <= 0) {
-                    logeables = 0;
+    auto rangs = [&]() -> bool {
+        // Ranks for every piece; the pieces behind a word that is not a
+        // number cannot be checked and lie behind the damage anyway.
+        std::int64_t p = prec;
+        for (Morceau& m : ms) {
+            m.rang0 = rang + total;
+            m.prec = p;
+            m.prendre = std::min(m.jetons, max - total);
+            total += m.prendre;
+            if (m.jetons > 0) p = m.dernier;
+        }
+        if (table && total > 0) {
+            // Room for every entry where memory allows, else for as many as fit.
+            std::int64_t voulu = total;
+            for (;;) {
+                try {
+                    table->agrandir(static_cast<std::size_t>(rang + 1 + voulu));
                     break;
+                } catch (const std::bad_alloc&) {
+                    std::int64_t libre = table->size() - (rang + 1) + table->place();
+                    voulu = std::min(voulu / 2, libre);
+                    if (voulu <= 0) {
+                        sans_place = true;
+                        return false;
+                    }
                 }
             }
-        }
-        if (logeables > 0) {
-            // Slots wide enough for the largest prime of those ranks.
-            try {
-                const u64 haut = borne_rang(rang + logeables);
-                table->tenir(haut > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(haut));
-                dest = table;
-            } catch (const std::bad_alloc&) {
-                logeables = 0;
+            if (voulu < total) {
+                std::int64_t reste = voulu;
+                for (Morceau& m : ms) {
+                    m.prendre = std::min(m.prendre, reste);
+                    reste -= m.prendre;
+                }
+                total = voulu;
             }
+            // Slots wide enough for the largest prime of those ranks, before
+            // the threads fill them.
+            try {
+                const u64 haut = borne_rang(rang + total);
+                table->tenir(haut > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(haut));
+            } catch (const std::bad_alloc&) {
+                sans_place = true;
+                return false;
+            }
+            dest = table;
         }
-    }
-    // The pieces in order pass on their ranks: each, once it has counted
-    // its words, waits for the one before it to have done so, takes its
-    // ranks behind it, and is checked (and its entries put in the table)
-    // while its bytes are still in the buffer. The pieces behind a word that
-    // is not a number cannot be checked and lie behind the damage anyway.
-    struct Suite {
-        std::mutex m;
-        std::condition_variable cv;
-        int passes = 0;            // the pieces that have their ranks
-        std::int64_t prevu = 0;    // their entries to take, room aside
-        std::int64_t pris = 0;     // those the table has room for
-        std::int64_t p = 0;        // the last word of the last of them that has one
-    } suite;
-    suite.p = prec;
-    auto rangs = [&](int k, bool lu) {
-        Morceau& m = ms[k];
-        std::unique_lock<std::mutex> v(suite.m);
-        suite.cv.wait(v, [&] { return suite.passes == k; });
-        m.rang0 = rang + suite.prevu;
-        m.prec = suite.p;
-        m.prendre = lu ? std::min(m.jetons, max - suite.prevu) : 0;
-        suite.prevu += m.prendre;
-        if (table) {
-            m.prendre = std::min(m.prendre, logeables - suite.pris);
-            suite.pris += m.prendre;
-        }
-        if (lu && m.jetons > 0) suite.p = m.dernier;
-        ++suite.passes;
-        v.unlock();
-        suite.cv.notify_all();
+        return true;
     };
-    std::int64_t total = 0;
     try {
         const int nt = std::min(nm, coeurs_lot());
-        if (!equipe) equipe = new Equipe;
-        const int aides = nt > 1 ? equipe->au_moins(nt - 1) : 0;
-        if (tampons.size() < static_cast<std::size_t>(aides + 1)) tampons.resize(static_cast<std::size_t>(aides + 1));
-        equipe->executer(nm, aides > 0, [&](int k, int place_fil) {
-            try {
-                lire_morceau(fd, ms[k], tampons[place_fil], k == 0);
-            } catch (...) {
-                rangs(k, false);
-                throw;
-            }
-            rangs(k, true);
-            verifier_morceau(ms[k], dest);
-        });
+        if (tampons.size() < static_cast<std::size_t>(nt)) tampons.resize(static_cast<std::size_t>(nt));
+        deux_passes(
+            nm, nt, [&](int k, int place) { lire_morceau(fd, ms[k], tampons[place], k == 0); }, rangs,
+            [&](int k, int place) {
+                Morceau& m = ms[k];
+                if (m.prendre > 0) relire_morceau(fd, m, tampons[place]);
+                verifier_morceau(m, dest);
+            });
     } catch (const std::bad_alloc&) {
         sans_place = true;
-    } catch (...) {
-        if (table) table->ramener(static_cast<std::size_t>(taille_avant));
-        throw;
     }
-    if (table) {
-        // The size the table would have had with room for the entries to
-        // take and no more.
-        table->ramener(static_cast<std::size_t>(std::max(taille_avant, rang + 1 + std::min(suite.prevu, logeables))));
-        if (suite.prevu > 0 && logeables == 0) sans_place = true;
-    }
-    total = table ? suite.pris : suite.prevu;
     if (sans_place) {
         lot.arret = Lot::kMemoire;
         return lot;
@@ -489,21 +427,6 @@ Lot charger_morceaux(int fd, std::int64_t off, std::int64_t rang, std::int64_t p
     // The next stretch starts behind the last entry taken, or behind this
     // one's white space when it held none.
     lot.reprise = lot.entrees > 0 ? lot.fin : bout;
-    return lot;
-}
-
-}  // namespace
-
-Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
-                std::int64_t octets, Tableau* table) {
-    const Lot lot = charger_morceaux(fd, off, rang, prec, max, octets, table);
-    // No stretch follows: the helpers' stacks go now, so that what the run
-    // does next (the computing behind the list's end) has the memory it had
-    // without them.
-    if (lot.arret != Lot::kSuite) {
-        delete equipe;
-        equipe = nullptr;
-    }
     return lot;
 }
 

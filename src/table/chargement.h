@@ -34,9 +34,7 @@ struct Lot {
 Lot charger_lot(int fd, std::int64_t off, std::int64_t rang, std::int64_t prec, std::int64_t max,
                 std::int64_t octets, Tableau* table);
 
-// Gives back the memory the loads keep from one stretch to the next, and
-// ends the threads that help them (a load that is not followed by another
-// stretch ends them itself).
+// Gives back the memory the loads keep from one stretch to the next.
 void liberer_tampons();
 
 // The largest stretch charger_lot reads at once with the memory and the
