@@ -62,6 +62,16 @@ std::pair<std::string, long long> gardes(const NTL::ZZ& a, const NTL::ZZ& b, std
     return {e, n};
 }
 
+// One number's splits beyond reach: from the libraries, with one notice,
+// the files as they were.
+void par_les_bibliotheques(const Resultat& r, const std::string& n) {
+    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
+    EXPECT_EQ(r.erreur, kAvis);
+    EXPECT_EQ(r.liste, "2 3 ");
+    EXPECT_EQ(r.compte, "2");
+    EXPECT_EQ(r.statut, 1);
+}
+
 }  // namespace
 
 TEST(HorsDePortee, SplitsDeNombresSansEtendreLesFichiers) {
@@ -202,11 +212,7 @@ TEST(HorsDePortee, UnMorceauSansFacteurAPorteeMalgreLesCourbes) {
     Options o;
     o.environnement = {kCourbesSansFuites};
     auto r = lancer("4 1 " + n + " 0 0 0", o);
-    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
-    EXPECT_EQ(r.erreur, kAvis);
-    EXPECT_EQ(r.liste, "2 3 ");
-    EXPECT_EQ(r.compte, "2");
-    EXPECT_EQ(r.statut, 1);
+    par_les_bibliotheques(r, n);
 }
 
 TEST(HorsDePortee, UnFacteurTrouveAuDelaDeLaPortee) {
@@ -221,11 +227,7 @@ TEST(HorsDePortee, UnFacteurTrouveAuDelaDeLaPortee) {
     o.limite_memoire = 400L << 20;
     o.environnement = {kCourbesSansFuites};
     auto r = lancer("4 1 " + n + " 0 0 0", o);
-    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(n, splits_de(n)) + kNouvelle + kConcat + menu());
-    EXPECT_EQ(r.erreur, kAvis);
-    EXPECT_EQ(r.liste, "2 3 ");
-    EXPECT_EQ(r.compte, "2");
-    EXPECT_EQ(r.statut, 1);
+    par_les_bibliotheques(r, n);
 }
 
 TEST(HorsDePortee, SelonLaMemoire) {
@@ -258,11 +260,7 @@ TEST(HorsDePortee, SelonLeDisque) {
     Options o;
     o.dossier = t.dossier;
     auto r = lancer("4 1 " + p + " 0 0 0", o);
-    EXPECT_EQ(r.sortie, menu() + kConcat + kN + resultat(p, splits_de(p)) + kNouvelle + kConcat + menu());
-    EXPECT_EQ(r.erreur, kAvis);
-    EXPECT_EQ(r.liste, "2 3 ");
-    EXPECT_EQ(r.compte, "2");
-    EXPECT_EQ(r.statut, 1);
+    par_les_bibliotheques(r, p);
 }
 
 TEST(HorsDePortee, LaPlaceSurLeDisqueMesureeCommeLeMoteur) {
